@@ -1,0 +1,25 @@
+#include "platform/process.h"
+
+#include <csignal>
+#include <cstdlib>
+
+namespace mxarc::platform {
+
+void PrepareProcess() { std::signal(SIGPIPE, SIG_IGN); }
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  args.reserve(static_cast<size_t>(argc));
+  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i]);
+  return args;
+}
+
+std::optional<std::string> GetEnvironmentVariable(std::string_view name) {
+  const char* value = std::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+void ExitProcess(int status) { std::exit(status); }
+
+}  // namespace mxarc::platform
