@@ -2,6 +2,7 @@
 #define MXARC_PLATFORM_CONSOLE_H_
 
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "base/error.h"
@@ -21,9 +22,9 @@ class Console {
   // message.
   virtual Result<void> Write(Stream stream, std::string_view bytes) = 0;
 
-  // The console output code page, or 0 where there is none (off Windows, or
-  // when the query fails).
-  virtual unsigned OutputCodePage() = 0;
+  // The console output code page: nothing on systems without code pages,
+  // 0 when the query fails.
+  virtual std::optional<unsigned> OutputCodePage() = 0;
 
   // Switches on virtual-terminal processing for standard output when it is a
   // console that lacks it. Failures are ignored; a no-op off Windows.

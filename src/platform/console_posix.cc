@@ -26,7 +26,7 @@ class PosixConsole : public Console {
     return {};
   }
 
-  unsigned OutputCodePage() override { return 0; }
+  std::optional<unsigned> OutputCodePage() override { return std::nullopt; }
 
   void EnableVirtualTerminal() override {}
 };
