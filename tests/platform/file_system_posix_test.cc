@@ -1,0 +1,110 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "gtest/gtest.h"
+#include "platform/file_system.h"
+
+namespace mxarc::platform {
+namespace {
+
+TEST(PosixFileSystem, NormalisesAbsolutePathsLexically) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"/", "/"},
+      {"/a/b", "/a/b"},
+      {"//a///b//", "/a/b"},
+      {"/a/./b/.", "/a/b"},
+      {"/a/b/../c", "/a/c"},
+      {"/../..", "/"},
+      {"/a/../../b", "/b"},
+      {"/a/b\\c", "/a/b\\c"},
+  };
+  auto fs = NewSystemFileSystem();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    Result<std::string> got = fs->AbsolutePath(c.in);
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(c.out, got.value());
+  }
+}
+
+TEST(PosixFileSystem, JoinsRelativePathsToTheCurrentDirectory) {
+  char* saved = ::getcwd(nullptr, 0);
+  ASSERT_NE(nullptr, saved);
+  ASSERT_EQ(0, ::chdir("/tmp"));
+  auto fs = NewSystemFileSystem();
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"", "/tmp"},   {".", "/tmp"},          {"x.xml", "/tmp/x.xml"},
+      {"-", "/tmp/-"}, {"../etc/x", "/etc/x"}, {"~\\a", "/tmp/~\\a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    Result<std::string> got = fs->AbsolutePath(c.in);
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(c.out, got.value());
+  }
+  ASSERT_EQ(0, ::chdir(saved));
+  std::free(saved);
+}
+
+TEST(PosixFileSystem, ReportsAMissingPathWithTheSystemMessage) {
+  auto fs = NewSystemFileSystem();
+  Result<FileStatus> got = fs->Stat("/nonexistent-mxarc/missing.xml");
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ("stat /nonexistent-mxarc/missing.xml: No such file or directory",
+            got.error().message());
+}
+
+TEST(PosixFileSystem, TellsDirectoriesFromFiles) {
+  auto fs = NewSystemFileSystem();
+  Result<FileStatus> dir = fs->Stat("/tmp");
+  ASSERT_TRUE(dir.ok());
+  EXPECT_TRUE(dir.value().is_directory);
+}
+
+TEST(PosixFileSystem, ReadsAFifoToItsEnd) {
+  const std::string path =
+      "/tmp/mxarc-fifo-" + std::to_string(static_cast<long>(::getpid()));
+  ::unlink(path.c_str());
+  ASSERT_EQ(0, ::mkfifo(path.c_str(), 0600));
+  const std::string payload(200000, 'x');
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    size_t done = 0;
+    while (done < payload.size()) {
+      const ssize_t n =
+          ::write(fd, payload.data() + done, payload.size() - done);
+      if (n <= 0) ::_exit(1);
+      done += static_cast<size_t>(n);
+    }
+    ::_exit(0);
+  }
+  auto fs = NewSystemFileSystem();
+  Result<std::string> got = fs->ReadFile(path);
+  ::unlink(path.c_str());
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(payload.size(), got.value().size());
+}
+
+TEST(PosixFileSystem, FailsToReadAMissingFile) {
+  auto fs = NewSystemFileSystem();
+  Result<std::string> got = fs->ReadFile("/nonexistent-mxarc/x");
+  ASSERT_FALSE(got.ok());
+  EXPECT_NE(std::string::npos, got.error().message().find("No such file"));
+}
+
+}  // namespace
+}  // namespace mxarc::platform
