@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mxarc::text {
 namespace {
@@ -94,6 +96,44 @@ TEST(IsPrintable, FollowsTheGeneralCategories) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<unsigned>(c.code_point));
     EXPECT_EQ(c.printable, IsPrintable(c.code_point));
+  }
+}
+
+// Reads the general category data file ("first..last;value" lines) and
+// checks IsPrintable for every code point: categories L, M, N, P and S and
+// the ASCII space are printable, everything else (unlisted code points are
+// unassigned) is not.
+TEST(IsPrintable, AgreesWithTheDataFileForEveryCodePoint) {
+  constexpr char32_t kCodePoints = 0x110000;
+  std::vector<bool> printable(kCodePoints, false);
+  printable[0x20] = true;
+  std::ifstream in(std::string(MXARC_TEST_DATA_DIR) +
+                   "/../../tools/unicode/general-category-13.0.0.txt");
+  ASSERT_TRUE(in.good());
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t semicolon = line.find(';');
+    const std::string span = line.substr(0, semicolon);
+    const size_t dots = span.find("..");
+    const unsigned long first = std::stoul(span.substr(0, dots), nullptr, 16);
+    const unsigned long last =
+        dots == std::string::npos
+            ? first
+            : std::stoul(span.substr(dots + 2), nullptr, 16);
+    const char major = line.at(semicolon + 1);
+    const bool in_class = major == 'L' || major == 'M' || major == 'N' ||
+                          major == 'P' || major == 'S';
+    for (unsigned long cp = first; cp <= last; ++cp) {
+      printable[cp] = printable[cp] || in_class;
+    }
+  }
+  int failures = 0;
+  for (char32_t cp = 0; cp < kCodePoints && failures < 20; ++cp) {
+    if (IsPrintable(cp) != printable[cp]) {
+      ADD_FAILURE() << std::hex << "U+" << static_cast<unsigned>(cp);
+      ++failures;
+    }
   }
 }
 
