@@ -1,2 +1,70 @@
-// Placeholder until the entry point lands.
-int main() { return 0; }
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/build_settings.h"
+#include "cli/fatal_error.h"
+#include "cli/parser.h"
+#include "cli/program_name.h"
+#include "commands/application.h"
+#include "commands/commands.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
+#include "text/east_asian_mode.h"
+
+namespace {
+
+// The warning every run starts with, written at once. It ends with a tab and
+// no line break, so whatever follows continues its last line.
+void print_banner_warning(mxarc::platform::Console& console) {
+  std::string banner = "\n\n*******************\n";
+  banner +=
+      "Ordwick Compliance Archive Command Line Interface (CLI) is designed "
+      "for cross-platform access of Compliance Archive data.\n";
+  banner +=
+      "Exported/saved messages automatically lose compliance status and "
+      "cannot be used for migrations.\n";
+  banner += "https://";
+  banner += mxarc::DocsHost();
+  banner += "/docs/compliance-archive-download-process\n";
+  banner += "*******************\n\n\t";
+  // The banner is a courtesy; a closed standard output must not stop the run.
+  (void)console.Write(mxarc::platform::Stream::kOut, banner);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace mxarc;
+  platform::PrepareProcess();
+  std::unique_ptr<platform::Console> console = platform::NewSystemConsole();
+  std::unique_ptr<platform::FileSystem> files = platform::NewSystemFileSystem();
+
+  text::SetEastAsianMode(text::DecideEastAsianMode(
+      platform::GetEnvironmentVariable, console->OutputCodePage()));
+  console->EnableVirtualTerminal();
+  print_banner_warning(*console);
+
+  std::vector<std::string> args = platform::Arguments(argc, argv);
+  const std::string argv0 = args.empty() ? std::string() : args.front();
+  if (!args.empty()) args.erase(args.begin());
+
+  commands::Application app;
+  const cli::Node model = commands::NewCommandModel(
+      app, cli::ProgramName(argv0, cli::NativePathStyle()));
+  const cli::Selection selection =
+      cli::ParseOrExit(model, args, *files, *console);
+
+  const commands::Context context = commands::NewContext(app);
+  commands::Runtime runtime{
+      .console = *console,
+      .files = *files,
+      // TODO(coordinator): hand out the platform's HTTP client here.
+      .new_http_client = [] { return nullptr; },
+  };
+  cli::ExitOnError(*console, model.Name,
+                   commands::RunSelected(app, selection, context, runtime));
+  return 0;
+}
