@@ -1,14 +1,176 @@
 #include "models/messages.h"
 
-namespace mxarc::models {
+#include <cstddef>
+#include <string>
 
-// Placeholder until the decoder lands.
-Result<void> ListMessagesResponse::FromXML(std::string_view) {
-  return Error("EOF");
+#include "models/field_values.h"
+#include "xml/tokenizer.h"
+
+namespace mxarc::models {
+namespace {
+
+// Where the character data of a field element goes.
+struct FieldTarget {
+  enum class Kind { kNone, kText, kId, kFlag };
+  Kind kind = Kind::kNone;
+  std::string* text = nullptr;
+  int32_t* id = nullptr;
+  bool* flag = nullptr;
+};
+
+FieldTarget textField(std::string& field) {
+  return {FieldTarget::Kind::kText, &field, nullptr, nullptr};
+}
+FieldTarget idField(int32_t& field) {
+  return {FieldTarget::Kind::kId, nullptr, &field, nullptr};
+}
+FieldTarget flagField(bool& field) {
+  return {FieldTarget::Kind::kFlag, nullptr, nullptr, &field};
 }
 
-Result<void> ViewMessageResponse::FromXML(std::string_view) {
-  return Error("EOF");
+FieldTarget fieldOf(std::string_view local, ListMessagesResponseRow& row) {
+  if (local == "id") return idField(row.ID);
+  if (local == "received") return textField(row.Received);
+  return {};
+}
+
+FieldTarget fieldOf(std::string_view local, ViewMessageResponseRow& row) {
+  if (local == "id") return idField(row.ID);
+  if (local == "from") return textField(row.From);
+  if (local == "to") return textField(row.To);
+  if (local == "subject") return textField(row.Subject);
+  if (local == "body") return textField(row.Body);
+  if (local == "bodytype") return textField(row.BodyType);
+  if (local == "attachments") return flagField(row.Attachments);
+  if (local == "received") return textField(row.Received);
+  return {};
+}
+
+// How many row start tags the document seems to hold, so that a large list
+// is allocated once at its final size instead of growing by doubling (which
+// briefly holds the old and the new array). Only a hint: prefixed rows are
+// missed and rows nested elsewhere are counted.
+size_t estimateRows(std::string_view document) {
+  constexpr size_t kWorthCounting = 1 << 16;
+  if (document.size() < kWorthCounting) return 0;
+  size_t count = 0;
+  size_t at = document.find("<row");
+  while (at != std::string_view::npos) {
+    const size_t after = at + 4;
+    if (after < document.size()) {
+      const char c = document[after];
+      if (c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' ||
+          c == '\r') {
+        ++count;
+      }
+    }
+    at = document.find("<row", after);
+  }
+  return count;
+}
+
+// Decodes the document into `response_name` and `rows`. Walks the tokens
+// with a depth counter and no recursion, so any nesting depth is fine.
+template <typename Row>
+Result<void> decodeDocument(std::string_view document, XMLName& response_name,
+                            std::vector<Row>& rows) {
+  xml::Tokenizer reader(document);
+  for (;;) {
+    Result<xml::Token> token = reader.Next();
+    if (!token.ok()) return token.error();
+    if (token.value().kind == xml::TokenKind::kStartElement) break;
+  }
+  if (const size_t expected = estimateRows(document); expected > 0) {
+    rows.reserve(expected);
+  }
+
+  // Depths count the root as 1: rows are at 2, their fields at 3.
+  constexpr size_t kRowDepth = 2;
+  constexpr size_t kFieldDepth = 3;
+  size_t skip_depth = 0;  // while skipping, the skipped element's depth
+  Row* row = nullptr;
+  FieldTarget field;
+  std::string raw;  // the raw text of an `id` or `attachments` element
+
+  for (;;) {
+    Result<xml::Token> next = reader.Next();
+    if (!next.ok()) return next.error();
+    const xml::Token& token = next.value();
+    const size_t depth = reader.depth();
+    switch (token.kind) {
+      case xml::TokenKind::kEndOfDocument:
+        return {};
+      case xml::TokenKind::kStartElement: {
+        if (skip_depth != 0) break;
+        const std::string_view local = token.name.local;
+        if (depth == kRowDepth && local == "row") {
+          row = &rows.emplace_back();
+        } else if (depth == kRowDepth && local == "response") {
+          response_name.Space = token.name.prefix;
+          response_name.Local = local;
+          skip_depth = depth;
+        } else if (depth == kFieldDepth && row != nullptr &&
+                   (field = fieldOf(local, *row)).kind !=
+                       FieldTarget::Kind::kNone) {
+          // Each occurrence starts afresh, so the last one wins.
+          if (field.kind == FieldTarget::Kind::kText) {
+            field.text->clear();
+          } else {
+            raw.clear();
+          }
+        } else {
+          skip_depth = depth;
+        }
+        break;
+      }
+      case xml::TokenKind::kCharData:
+        if (skip_depth != 0 || depth != kFieldDepth ||
+            field.kind == FieldTarget::Kind::kNone) {
+          break;
+        }
+        if (field.kind == FieldTarget::Kind::kText) {
+          field.text->append(token.text);
+        } else {
+          raw.append(token.text);
+        }
+        break;
+      case xml::TokenKind::kEndElement:
+        if (skip_depth != 0) {
+          if (depth < skip_depth) skip_depth = 0;
+          break;
+        }
+        if (depth == kFieldDepth - 1 &&
+            field.kind != FieldTarget::Kind::kNone) {
+          if (field.kind == FieldTarget::Kind::kId) {
+            Result<int32_t> id = ParseId(raw);
+            if (!id.ok()) return id.error();
+            *field.id = id.value();
+          } else if (field.kind == FieldTarget::Kind::kFlag) {
+            Result<bool> flag = ParseAttachments(raw);
+            if (!flag.ok()) return flag.error();
+            *field.flag = flag.value();
+          }
+          field = {};
+        } else if (depth == kRowDepth - 1) {
+          row = nullptr;
+        }
+        break;
+      case xml::TokenKind::kComment:
+      case xml::TokenKind::kProcInst:
+      case xml::TokenKind::kDirective:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+Result<void> ListMessagesResponse::FromXML(std::string_view document) {
+  return decodeDocument(document, XMLResponse, Rows);
+}
+
+Result<void> ViewMessageResponse::FromXML(std::string_view document) {
+  return decodeDocument(document, XMLResponse, Rows);
 }
 
 }  // namespace mxarc::models

@@ -1,0 +1,34 @@
+#ifndef MXARC_MODELS_RESPONSE_FILE_H_
+#define MXARC_MODELS_RESPONSE_FILE_H_
+
+#include <string_view>
+
+#include "base/error.h"
+#include "models/messages.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace mxarc::models {
+
+// Reads the saved service answer at `path` (made absolute against the
+// current directory and normalised; the empty path is the current
+// directory) and decodes it. The error is the whole message for the user:
+// "invalid file path", "Unable to read file /abs/path" or "Unable to parse
+// file /abs/path"; the decoder's own text is not part of it.
+Result<ListMessagesResponse> LoadListMessagesResponse(
+    std::string_view path, platform::FileSystem& files);
+Result<ViewMessageResponse> LoadViewMessageResponse(
+    std::string_view path, platform::FileSystem& files);
+
+// The same, but a failure ends the process: the message and a line feed on
+// standard error, then exit status 2.
+ListMessagesResponse LoadListMessagesResponseOrExit(std::string_view path,
+                                                    platform::FileSystem& files,
+                                                    platform::Console& console);
+ViewMessageResponse LoadViewMessageResponseOrExit(std::string_view path,
+                                                  platform::FileSystem& files,
+                                                  platform::Console& console);
+
+}  // namespace mxarc::models
+
+#endif  // MXARC_MODELS_RESPONSE_FILE_H_

@@ -1,0 +1,602 @@
+#include "xml/tokenizer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "text/utf8.h"
+#include "xml/error_texts.h"
+
+namespace mxarc::xml {
+namespace {
+
+constexpr bool isXmlChar(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+constexpr bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+constexpr bool isAsciiNameByte(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= '0' && c <= '9') || c == '_' || c == ':' || c == '.' || c == '-';
+}
+
+constexpr bool isNameStartChar(char32_t c) {
+  return c == ':' || (c >= 'A' && c <= 'Z') || c == '_' ||
+         (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
+         (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
+         (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+         (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+         (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+constexpr bool isNameChar(char32_t c) {
+  return isNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') ||
+         c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
+         (c >= 0x203F && c <= 0x2040);
+}
+
+// `name` holds only valid UTF-8 (the reader checked it on the way in).
+bool isName(std::string_view name) {
+  if (name.empty()) return false;
+  size_t i = 0;
+  bool first = true;
+  while (i < name.size()) {
+    const text::DecodedChar d = text::DecodeUtf8(name, i);
+    if (first ? !isNameStartChar(d.code_point) : !isNameChar(d.code_point)) {
+      return false;
+    }
+    first = false;
+    i += d.length;
+  }
+  return true;
+}
+
+Name splitName(std::string_view whole) {
+  const size_t colon = whole.find(':');
+  if (colon == std::string_view::npos || colon == 0 ||
+      colon + 1 == whole.size()) {
+    return {{}, whole};
+  }
+  return {whole.substr(0, colon), whole.substr(colon + 1)};
+}
+
+// Bytes that need a closer look inside character data: markup, references,
+// the start of "]]>", carriage returns, quotes (which end attribute values),
+// controls and everything outside ASCII. The rest stands for itself.
+constexpr std::array<bool, 256> makeSpecialTable() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[static_cast<size_t>(c)] = c < 0x20 || c >= 0x7F || c == '<' ||
+                                    c == '&' || c == ']' || c == '"' ||
+                                    c == '\'';
+  }
+  table['\t'] = false;
+  table['\n'] = false;
+  return table;
+}
+constexpr std::array<bool, 256> kSpecial = makeSpecialTable();
+
+// The value of a predefined entity's name, or 0.
+char entityValue(std::string_view name) {
+  if (name == "lt") return '<';
+  if (name == "gt") return '>';
+  if (name == "amp") return '&';
+  if (name == "apos") return '\'';
+  if (name == "quot") return '"';
+  return 0;
+}
+
+// Reads the pseudo-attributes of an XML declaration ("version='1.0'
+// encoding=...") and hands each name and value to `visit`. Stops quietly at
+// the first thing that is not name, '=' and a quoted value.
+template <typename Visit>
+void forEachPseudoAttribute(std::string_view body, Visit visit) {
+  size_t i = 0;
+  const auto skip = [&] {
+    while (i < body.size() && isSpace(body[i])) ++i;
+  };
+  for (;;) {
+    skip();
+    const size_t name_start = i;
+    while (i < body.size() &&
+           isAsciiNameByte(static_cast<unsigned char>(body[i]))) {
+      ++i;
+    }
+    if (i == name_start) return;
+    const std::string_view name = body.substr(name_start, i - name_start);
+    skip();
+    if (i >= body.size() || body[i] != '=') return;
+    ++i;
+    skip();
+    if (i >= body.size() || (body[i] != '"' && body[i] != '\'')) return;
+    const char quote = body[i++];
+    const size_t end = body.find(quote, i);
+    if (end == std::string_view::npos) return;
+    visit(name, body.substr(i, end - i));
+    i = end + 1;
+  }
+}
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Tokenizer::Tokenizer(std::string_view document) : in_(document) {}
+
+// The line is counted only when a fault is found: the reader never needs it
+// otherwise, and counting on the way would cost every byte a comparison.
+bool Tokenizer::fail(size_t pos, std::string_view reason) {
+  const size_t line =
+      1 + static_cast<size_t>(std::count(
+              in_.begin(),
+              in_.begin() + static_cast<ptrdiff_t>(std::min(pos, in_.size())),
+              '\n'));
+  error_ = SyntaxError(line, reason);
+  return false;
+}
+
+bool Tokenizer::failEof() { return fail(in_.size(), kUnexpectedEof); }
+
+void Tokenizer::skipSpace() {
+  while (pos_ < in_.size() && isSpace(in_[pos_])) ++pos_;
+}
+
+// Steps over the character at *i after checking that it is valid UTF-8 and
+// an XML character.
+bool Tokenizer::skipChar(size_t* i) {
+  const unsigned char c = static_cast<unsigned char>(in_[*i]);
+  if (c >= 0x20 && c < 0x80) {
+    ++*i;
+    return true;
+  }
+  const text::DecodedChar d = text::DecodeUtf8(in_, *i);
+  if (!d.valid) return fail(*i + 1, kInvalidUtf8);
+  if (!isXmlChar(d.code_point)) {
+    return fail(*i + d.length, IllegalCharacterReason(d.code_point));
+  }
+  *i += d.length;
+  return true;
+}
+
+// Reads a name at pos_. A name is a run of ASCII name bytes and non-ASCII
+// characters, checked as a whole afterwards; an empty run leaves *whole
+// empty with no error, so the caller can say what it expected.
+bool Tokenizer::readName(Name* name, std::string_view* whole) {
+  const size_t start = pos_;
+  bool ascii = true;
+  while (pos_ < in_.size()) {
+    const unsigned char c = static_cast<unsigned char>(in_[pos_]);
+    if (c < 0x80) {
+      if (!isAsciiNameByte(c)) break;
+      ++pos_;
+      continue;
+    }
+    ascii = false;
+    const text::DecodedChar d = text::DecodeUtf8(in_, pos_);
+    if (!d.valid) return fail(pos_ + 1, kInvalidUtf8);
+    pos_ += d.length;
+  }
+  if (pos_ >= in_.size()) return failEof();
+  *whole = in_.substr(start, pos_ - start);
+  if (whole->empty()) return true;
+  const unsigned char first = static_cast<unsigned char>((*whole)[0]);
+  const bool plain_start = (first >= 'A' && first <= 'Z') ||
+                           (first >= 'a' && first <= 'z') || first == '_' ||
+                           first == ':';
+  if (!(ascii && plain_start) && !isName(*whole)) {
+    return fail(pos_, InvalidNameReason(*whole));
+  }
+  *name = splitName(*whole);
+  return true;
+}
+
+// Reads the reference that starts with the '&' at *i and leaves *i after it.
+bool Tokenizer::readReference(size_t* i, char32_t* code_point) {
+  const size_t start = *i;
+  size_t j = start + 1;
+  const size_t n = in_.size();
+  if (j >= n) return failEof();
+  bool ok = false;
+  if (in_[j] == '#') {
+    ++j;
+    if (j >= n) return failEof();
+    const bool hex = in_[j] == 'x';
+    if (hex) ++j;
+    const size_t digits_start = j;
+    uint32_t value = 0;
+    bool too_big = false;
+    for (; j < n; ++j) {
+      const char c = in_[j];
+      uint32_t digit;
+      if (c >= '0' && c <= '9') {
+        digit = static_cast<uint32_t>(c - '0');
+      } else if (hex && c >= 'a' && c <= 'f') {
+        digit = static_cast<uint32_t>(c - 'a' + 10);
+      } else if (hex && c >= 'A' && c <= 'F') {
+        digit = static_cast<uint32_t>(c - 'A' + 10);
+      } else {
+        break;
+      }
+      value = value * (hex ? 16u : 10u) + digit;
+      if (value > 0x10FFFF) {
+        too_big = true;
+        value = 0x110000;
+      }
+    }
+    if (j >= n) return failEof();
+    if (in_[j] == ';') {
+      ++j;
+      ok = j - 1 > digits_start && !too_big && isXmlChar(value);
+      *code_point = value;
+    }
+  } else {
+    while (j < n) {
+      const unsigned char c = static_cast<unsigned char>(in_[j]);
+      if (c < 0x80) {
+        if (!isAsciiNameByte(c)) break;
+        ++j;
+        continue;
+      }
+      const text::DecodedChar d = text::DecodeUtf8(in_, j);
+      if (!d.valid) return fail(j + 1, kInvalidUtf8);
+      j += d.length;
+    }
+    if (j >= n) return failEof();
+    if (in_[j] == ';') {
+      const char value = entityValue(in_.substr(start + 1, j - start - 1));
+      ++j;
+      ok = value != 0;
+      *code_point = static_cast<unsigned char>(value);
+    }
+  }
+  if (!ok) return fail(j, InvalidEntityReason(in_.substr(start, j - start)));
+  *i = j;
+  return true;
+}
+
+// Reads text from pos_: character data up to the next '<' or the end of the
+// input, a CDATA section's body up to "]]>", or an attribute value up to its
+// closing quote. The text is handed out as a view into the document unless a
+// reference or a carriage return changed it; then it is built once in
+// scratch_.
+bool Tokenizer::scanText(TextMode mode, char quote, std::string_view* out) {
+  const char* p = in_.data();
+  const size_t n = in_.size();
+  const bool keep = mode != TextMode::kAttribute;
+  size_t i = pos_;
+  const size_t start = i;
+  size_t flushed = i;
+  bool copied = false;
+  size_t end;   // where the text ends in the input
+  size_t next;  // where reading goes on
+  if (keep) scratch_.clear();
+  const auto flush = [&](size_t upto) {
+    if (keep) scratch_.append(p + flushed, upto - flushed);
+    copied = true;
+  };
+  for (;;) {
+    while (i < n && !kSpecial[static_cast<unsigned char>(p[i])]) ++i;
+    if (i >= n) {
+      if (mode == TextMode::kCharData) {
+        end = next = n;
+        break;
+      }
+      return fail(
+          n, mode == TextMode::kCdata ? kUnexpectedEofInCdata : kUnexpectedEof);
+    }
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c == '<') {
+      if (mode == TextMode::kCdata) {
+        ++i;
+        continue;
+      }
+      if (mode == TextMode::kAttribute) {
+        return fail(i + 1, kLessThanInQuotedString);
+      }
+      end = next = i;
+      break;
+    }
+    if (c == '&') {
+      if (mode == TextMode::kCdata) {
+        ++i;
+        continue;
+      }
+      flush(i);
+      char32_t code_point = 0;
+      if (!readReference(&i, &code_point)) return false;
+      if (keep) text::AppendUtf8(scratch_, code_point);
+      flushed = i;
+      continue;
+    }
+    if (c == ']') {
+      if (mode != TextMode::kAttribute && i + 2 < n && p[i + 1] == ']' &&
+          p[i + 2] == '>') {
+        if (mode == TextMode::kCharData) {
+          return fail(i + 3, kCdataEndOutsideCdata);
+        }
+        end = i;
+        next = i + 3;
+        break;
+      }
+      ++i;
+      continue;
+    }
+    if (c == '"' || c == '\'') {
+      if (mode == TextMode::kAttribute &&
+          c == static_cast<unsigned char>(quote)) {
+        end = i;
+        next = i + 1;
+        break;
+      }
+      ++i;
+      continue;
+    }
+    if (c == '\r') {
+      // A carriage return, alone or before a line feed, reads as one line
+      // feed. One written as a reference stays what it is.
+      flush(i);
+      if (keep) scratch_ += '\n';
+      i += (i + 1 < n && p[i + 1] == '\n') ? 2 : 1;
+      flushed = i;
+      continue;
+    }
+    if (!skipChar(&i)) return false;
+  }
+  pos_ = next;
+  if (!keep) return true;
+  if (!copied) {
+    *out = in_.substr(start, end - start);
+  } else {
+    scratch_.append(p + flushed, end - flushed);
+    *out = scratch_;
+  }
+  return true;
+}
+
+bool Tokenizer::readEndTag(Token* token) {
+  Name name;
+  std::string_view whole;
+  if (!readName(&name, &whole)) return false;
+  if (whole.empty()) return fail(pos_, kExpectedEndElementName);
+  skipSpace();
+  if (pos_ >= in_.size()) return failEof();
+  if (in_[pos_++] != '>') {
+    return fail(pos_, CharactersInEndTagReason(name.local));
+  }
+  if (open_.empty()) return fail(pos_, UnexpectedEndElementReason(name.local));
+  const Name& top = open_.back();
+  if (top.local != name.local) {
+    return fail(pos_, MismatchedEndTagReason(top.local, name.local));
+  }
+  if (top.prefix != name.prefix) {
+    return fail(pos_, MismatchedPrefixReason(top.prefix, top.local, name.prefix,
+                                             name.local));
+  }
+  open_.pop_back();
+  if (open_.empty()) done_ = true;
+  token->kind = TokenKind::kEndElement;
+  token->name = name;
+  return true;
+}
+
+bool Tokenizer::readStartTag(Token* token) {
+  Name name;
+  std::string_view whole;
+  if (!readName(&name, &whole)) return false;
+  if (whole.empty()) return fail(pos_, kExpectedElementName);
+  for (;;) {
+    skipSpace();
+    if (pos_ >= in_.size()) return failEof();
+    const char c = in_[pos_++];
+    if (c == '/') {
+      if (pos_ >= in_.size()) return failEof();
+      if (in_[pos_++] != '>') return fail(pos_, kExpectedSlashGreater);
+      pending_end_ = true;
+      break;
+    }
+    if (c == '>') break;
+    --pos_;
+    // Attributes mean nothing to us, so they are checked and dropped; nothing
+    // is kept per attribute, so an element with many stays linear.
+    Name attribute;
+    std::string_view attribute_whole;
+    if (!readName(&attribute, &attribute_whole)) return false;
+    if (attribute_whole.empty()) return fail(pos_, kExpectedAttributeName);
+    skipSpace();
+    if (pos_ >= in_.size()) return failEof();
+    if (in_[pos_++] != '=') return fail(pos_, kAttributeWithoutEquals);
+    skipSpace();
+    if (pos_ >= in_.size()) return failEof();
+    const char quote = in_[pos_++];
+    if (quote != '"' && quote != '\'') {
+      return fail(pos_, kUnquotedAttributeValue);
+    }
+    std::string_view ignored;
+    if (!scanText(TextMode::kAttribute, quote, &ignored)) return false;
+  }
+  open_.push_back(name);
+  root_seen_ = true;
+  token->kind = TokenKind::kStartElement;
+  token->name = name;
+  return true;
+}
+
+bool Tokenizer::checkDeclaration(std::string_view body) {
+  std::optional<Error> error;
+  forEachPseudoAttribute(body, [&](std::string_view name,
+                                   std::string_view value) {
+    if (error) return;
+    if (name == "version" && value != "1.0") {
+      error = UnsupportedVersionError(value);
+    } else if (name == "encoding" && !equalsIgnoringAsciiCase(value, "utf-8")) {
+      error = UnsupportedEncodingError(value);
+    }
+  });
+  if (error) {
+    error_ = std::move(error);
+    return false;
+  }
+  return true;
+}
+
+bool Tokenizer::readProcInst(Token* token) {
+  Name target;
+  std::string_view whole;
+  if (!readName(&target, &whole)) return false;
+  if (whole.empty()) return fail(pos_, kExpectedTargetName);
+  const size_t body_start = pos_;
+  size_t i = pos_;
+  for (;;) {
+    if (i >= in_.size()) return failEof();
+    if (in_[i] == '?' && i + 1 < in_.size() && in_[i + 1] == '>') break;
+    if (!skipChar(&i)) return false;
+  }
+  pos_ = i + 2;
+  token->kind = TokenKind::kProcInst;
+  token->name = {{}, whole};
+  token->text = in_.substr(body_start, i - body_start);
+  if (whole == "xml" && !checkDeclaration(token->text)) return false;
+  return true;
+}
+
+bool Tokenizer::readComment(Token* token) {
+  const size_t body_start = pos_;
+  size_t i = pos_;
+  const size_t n = in_.size();
+  for (;;) {
+    if (i >= n) return failEof();
+    if (in_[i] == '-' && i + 1 < n && in_[i + 1] == '-') {
+      if (i + 2 >= n) return failEof();
+      if (in_[i + 2] != '>') return fail(i + 3, kDoubleHyphenInComment);
+      break;
+    }
+    if (!skipChar(&i)) return false;
+  }
+  pos_ = i + 3;
+  token->kind = TokenKind::kComment;
+  token->text = in_.substr(body_start, i - body_start);
+  return true;
+}
+
+// A declaration such as <!DOCTYPE ...>: '>' ends it unless quoted or closing
+// a nested declaration of an internal subset; comments inside are skipped
+// whole, so a '>' in them counts for nothing.
+bool Tokenizer::readDirective(Token* token) {
+  const size_t body_start = pos_;
+  const size_t n = in_.size();
+  size_t i = pos_;
+  char quote = 0;
+  size_t depth = 0;
+  for (;;) {
+    if (i >= n) return failEof();
+    const char c = in_[i];
+    if (quote != 0) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      if (depth == 0) break;
+      --depth;
+    } else if (c == '<') {
+      if (in_.substr(i, 4) == "<!--") {
+        const size_t close = in_.find("-->", i + 4);
+        size_t k = i + 4;
+        const size_t stop = close == std::string_view::npos ? n : close;
+        while (k < stop) {
+          if (!skipChar(&k)) return false;
+        }
+        if (close == std::string_view::npos) return failEof();
+        i = close + 3;
+        continue;
+      }
+      ++depth;
+    }
+    if (!skipChar(&i)) return false;
+  }
+  pos_ = i + 1;
+  token->kind = TokenKind::kDirective;
+  token->text = in_.substr(body_start, i - body_start);
+  return true;
+}
+
+// After "<!": a comment, a CDATA section or a declaration.
+bool Tokenizer::readBang(Token* token) {
+  const size_t n = in_.size();
+  if (pos_ >= n) return failEof();
+  if (in_[pos_] == '-') {
+    ++pos_;
+    if (pos_ >= n) return failEof();
+    if (in_[pos_++] != '-') return fail(pos_, kBadCommentStart);
+    return readComment(token);
+  }
+  if (in_[pos_] == '[') {
+    ++pos_;
+    for (const char expected : std::string_view("CDATA[")) {
+      if (pos_ >= n) return failEof();
+      if (in_[pos_++] != expected) return fail(pos_, kBadCdataStart);
+    }
+    token->kind = TokenKind::kCharData;
+    return scanText(TextMode::kCdata, 0, &token->text);
+  }
+  return readDirective(token);
+}
+
+Result<Token> Tokenizer::Next() {
+  if (error_) return *error_;
+  Token token;
+  if (done_) return token;
+  if (pending_end_) {
+    pending_end_ = false;
+    token.kind = TokenKind::kEndElement;
+    token.name = open_.back();
+    open_.pop_back();
+    if (open_.empty()) done_ = true;
+    return token;
+  }
+  if (pos_ >= in_.size()) {
+    if (!root_seen_) return Error(std::string(kNoElement));
+    failEof();
+    return *error_;
+  }
+  bool ok;
+  if (in_[pos_] != '<') {
+    token.kind = TokenKind::kCharData;
+    ok = scanText(TextMode::kCharData, 0, &token.text);
+  } else {
+    ++pos_;
+    if (pos_ >= in_.size()) {
+      ok = failEof();
+    } else if (in_[pos_] == '/') {
+      ++pos_;
+      ok = readEndTag(&token);
+    } else if (in_[pos_] == '?') {
+      ++pos_;
+      ok = readProcInst(&token);
+    } else if (in_[pos_] == '!') {
+      ++pos_;
+      ok = readBang(&token);
+    } else {
+      ok = readStartTag(&token);
+    }
+  }
+  if (!ok) return *error_;
+  return token;
+}
+
+}  // namespace mxarc::xml

@@ -1,0 +1,99 @@
+#ifndef MXARC_XML_TOKENIZER_H_
+#define MXARC_XML_TOKENIZER_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+
+namespace mxarc::xml {
+
+enum class TokenKind {
+  kStartElement,
+  kEndElement,
+  kCharData,
+  kComment,
+  kProcInst,
+  kDirective,
+  // The root element has ended; nothing after it is read.
+  kEndOfDocument,
+};
+
+// A qualified name split at its first colon. `prefix` is empty for a name
+// without one (and for names that start or end with the colon, which are
+// kept whole in `local`).
+struct Name {
+  std::string_view prefix;
+  std::string_view local;
+};
+
+// One piece of the document. The views point into the document or into the
+// tokenizer's own buffer and stay valid only until the next call of Next().
+struct Token {
+  TokenKind kind = TokenKind::kEndOfDocument;
+  // Start and end elements: the element's name. Processing instructions: the
+  // target, in `local`.
+  Name name;
+  // Character data with references replaced and line ends normalised (a
+  // CDATA section comes as its own piece); the body of a comment, processing
+  // instruction or directive as written.
+  std::string_view text;
+};
+
+// A strict XML 1.0 pull reader over one UTF-8 document held in memory.
+//
+// Everything before the first start tag is handed out as it comes; the first
+// start tag opens the root element, and the root's end tag is the last token
+// before kEndOfDocument. The reader checks well-formedness up to that point:
+// UTF-8 and the XML character range everywhere, names, matching end tags
+// (prefix included), quoted attribute values (which are read and dropped),
+// the five predefined entities and numeric references, comments, CDATA
+// sections and the XML declaration's version and encoding. Self-closing
+// elements come as a start and an end token.
+//
+// Errors: "EOF" when the input ends before any start tag; the declaration
+// errors; otherwise "XML syntax error on line N: reason". After an error the
+// reader keeps returning it. The document must outlive the reader.
+class Tokenizer {
+ public:
+  explicit Tokenizer(std::string_view document);
+
+  Result<Token> Next();
+
+  // How many elements are open.
+  size_t depth() const { return open_.size(); }
+
+ private:
+  enum class TextMode { kCharData, kCdata, kAttribute };
+
+  bool fail(size_t pos, std::string_view reason);
+  bool failEof();
+  bool readName(Name* name, std::string_view* whole);
+  bool skipChar(size_t* i);
+  bool scanText(TextMode mode, char quote, std::string_view* out);
+  bool readReference(size_t* i, char32_t* code_point);
+  bool readStartTag(Token* token);
+  bool readEndTag(Token* token);
+  bool readProcInst(Token* token);
+  bool readBang(Token* token);
+  bool readComment(Token* token);
+  bool readDirective(Token* token);
+  bool checkDeclaration(std::string_view body);
+  void skipSpace();
+
+  std::string_view in_;
+  size_t pos_ = 0;
+  std::vector<Name> open_;
+  std::string scratch_;
+  std::optional<Error> error_;
+  bool root_seen_ = false;
+  bool done_ = false;
+  bool pending_end_ = false;
+};
+
+}  // namespace mxarc::xml
+
+#endif  // MXARC_XML_TOKENIZER_H_
