@@ -1,0 +1,384 @@
+#include "xml/tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace mxarc::xml {
+namespace {
+
+// Reads the whole document and writes each token in a compact form:
+// <p:x> and </x> for elements, "text" for character data, !text! for a
+// comment, ?target|body? for a processing instruction, <!text> for a
+// directive; a failure ends the list with "error: " and its text.
+std::string tokens(std::string_view document) {
+  Tokenizer reader(document);
+  std::string out;
+  for (;;) {
+    Result<Token> next = reader.Next();
+    if (!next.ok()) return out + "error: " + next.error().message();
+    const Token& t = next.value();
+    std::string name(t.name.prefix);
+    if (!name.empty()) name += ':';
+    name += t.name.local;
+    switch (t.kind) {
+      case TokenKind::kEndOfDocument:
+        return out;
+      case TokenKind::kStartElement:
+        out += "<" + name + ">";
+        break;
+      case TokenKind::kEndElement:
+        out += "</" + name + ">";
+        break;
+      case TokenKind::kCharData:
+        out += "\"" + std::string(t.text) + "\"";
+        break;
+      case TokenKind::kComment:
+        out += "!" + std::string(t.text) + "!";
+        break;
+      case TokenKind::kProcInst:
+        out += "?" + name + "|" + std::string(t.text) + "?";
+        break;
+      case TokenKind::kDirective:
+        out += "<!" + std::string(t.text) + ">";
+        break;
+    }
+    out += ' ';
+  }
+}
+
+struct Case {
+  std::string_view document;
+  std::string_view expected;
+};
+
+void check(const Case* begin, const Case* end) {
+  for (const Case* c = begin; c != end; ++c) {
+    SCOPED_TRACE(testing::Message() << "document: " << c->document);
+    EXPECT_EQ(c->expected, tokens(c->document));
+  }
+}
+
+TEST(XmlTokenizer, ReadsWellFormedDocuments) {
+  static const Case cases[] = {
+      {"<r/>", "<r> </r> "},
+      {"<r></r>", "<r> </r> "},
+      {"<r>a<b>c</b>d</r>", "<r> \"a\" <b> \"c\" </b> \"d\" </r> "},
+      {"<r x='1' y=\"2\" z = '>' ></r>", "<r> </r> "},
+      {"<r a=\"it's\" b='say \"hi\"'/>", "<r> </r> "},
+      {"<p:r xmlns:p='urn:x'><p:row/></p:r>", "<p:r> <p:row> </p:row> </p:r> "},
+      {"<r>&lt;&gt;&amp;&apos;&quot;</r>", "<r> \"<>&'\"\" </r> "},
+      {"<r>&#65;&#x42;&#x43;&#x1F600;</r>", "<r> \"ABC😀\" </r> "},
+      {"<r>&#xe9;t&#233;</r>", "<r> \"été\" </r> "},
+      {"<r><![CDATA[<a>&amp;]]]]></r>", "<r> \"<a>&amp;]]\" </r> "},
+      {"<r><![CDATA[]]></r>", "<r> \"\" </r> "},
+      {"<r>a]b]]c&gt;</r>", "<r> \"a]b]]c>\" </r> "},
+      {"<r>x > y</r>", "<r> \"x > y\" </r> "},
+      {"<r><!-- a - b --><?pi some data?></r>",
+       "<r> ! a - b ! ?pi| some data? </r> "},
+      {"<r><!----></r>", "<r> !! </r> "},
+      {"<é日本>ü</é日本>", "<é日本> \"ü\" </é日本> "},
+      {"<a:b:c/>", "<a:b:c> </a:b:c> "},
+      {"<:a/>", "<:a> </:a> "},
+      {"<a:/>", "<a:> </a:> "},
+      {"<r\n\tx\n=\n'1'\n></r\n>", "<r> </r> "},
+      {"<r a='x]]>y'/>", "<r> </r> "},
+      {"<r a='&lt;&#60;'/>", "<r> </r> "},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
+TEST(XmlTokenizer, HandsOutEverythingBeforeTheRoot) {
+  static const Case cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r/>",
+       "?xml| version=\"1.0\" encoding=\"UTF-8\"? \"\n\" <r> </r> "},
+      {"\xEF\xBB\xBF<r/>", "\"\xEF\xBB\xBF\" <r> </r> "},
+      {"stray text<r/>", "\"stray text\" <r> </r> "},
+      {"<!-- c --><r/>", "! c ! <r> </r> "},
+      {"<!DOCTYPE r><r/>", "<!DOCTYPE r> <r> </r> "},
+      {"<!DOCTYPE r [<!ELEMENT r (#PCDATA)><!-- > --><!ATTLIST r a CDATA "
+       "'>'>]><r/>",
+       "<!DOCTYPE r [<!ELEMENT r (#PCDATA)><!-- > --><!ATTLIST r a CDATA "
+       "'>'>]> <r> </r> "},
+      {"<![CDATA[x]]><r/>", "\"x\" <r> </r> "},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
+TEST(XmlTokenizer, StopsAtTheRootsEndTag) {
+  static const Case cases[] = {
+      {"<r/>garbage <<<&bogus; \xFF", "<r> </r> "},
+      {"<r></r></x>", "<r> </r> "},
+      {"<r></r><r>", "<r> </r> "},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
+TEST(XmlTokenizer, NormalisesLiteralLineEndsOnly) {
+  static const Case cases[] = {
+      {"<r>a\r\nb\rc\n\rd</r>", "<r> \"a\nb\nc\n\nd\" </r> "},
+      {"<r>a&#13;b&#13;&#10;c&#xD;\nd</r>", "<r> \"a\rb\r\nc\r\nd\" </r> "},
+      {"<r><![CDATA[a\r\nb\rc]]></r>", "<r> \"a\nb\nc\" </r> "},
+      {"<r>\r</r>", "<r> \"\n\" </r> "},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
+TEST(XmlTokenizer, ChecksTheDeclaration) {
+  static const Case cases[] = {
+      {"<?xml version='1.0' encoding='utf-8'?><r/>",
+       "?xml| version='1.0' encoding='utf-8'? <r> </r> "},
+      {"<?xml version=\"1.0\" encoding=\"Utf-8\" standalone=\"yes\"?><r/>",
+       "?xml| version=\"1.0\" encoding=\"Utf-8\" standalone=\"yes\"? <r> "
+       "</r> "},
+      {"<?xml version=\"1.1\"?><r/>",
+       "error: xml: unsupported version \"1.1\"; only version 1.0 is "
+       "supported"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r/>",
+       "error: xml: unsupported encoding \"ISO-8859-1\"; only UTF-8 is "
+       "supported"},
+      {"<?xml version = '1.0' encoding = 'latin1' ?><r/>",
+       "error: xml: unsupported encoding \"latin1\"; only UTF-8 is "
+       "supported"},
+      {"<?xml encoding=\"UTF-16\"?><r/>",
+       "error: xml: unsupported encoding \"UTF-16\"; only UTF-8 is "
+       "supported"},
+      {"<r><?xml version=\"2.0\"?></r>",
+       "<r> error: xml: unsupported version \"2.0\"; only version 1.0 is "
+       "supported"},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
+TEST(XmlTokenizer, ReportsEofBeforeAnyElement) {
+  static const Case cases[] = {
+      {"", "error: EOF"},
+      {"<?xml version=\"1.0\"?>", "?xml| version=\"1.0\"? error: EOF"},
+      {"<!-- only a comment -->\n", "! only a comment ! \"\n\" error: EOF"},
+      {"just text", "\"just text\" error: EOF"},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
+TEST(XmlTokenizer, RejectsMalformedDocuments) {
+  static const Case cases[] = {
+      // Unfinished input.
+      {"<r>", "<r> error: XML syntax error on line 1: unexpected EOF"},
+      {"<r>\n<a>\n</a>\n",
+       "<r> \"\n\" <a> \"\n\" </a> \"\n\" error: XML syntax error on line 4: "
+       "unexpected EOF"},
+      {"<", "error: XML syntax error on line 1: unexpected EOF"},
+      {"<r", "error: XML syntax error on line 1: unexpected EOF"},
+      {"<r a='1", "error: XML syntax error on line 1: unexpected EOF"},
+      {"<!--\n\n", "error: XML syntax error on line 3: unexpected EOF"},
+      {"<?pi", "error: XML syntax error on line 1: unexpected EOF"},
+      {"<!DOCTYPE r", "error: XML syntax error on line 1: unexpected EOF"},
+      {"<r>&am", "<r> error: XML syntax error on line 1: unexpected EOF"},
+      {"<r><![CDATA[abc",
+       "<r> error: XML syntax error on line 1: unexpected EOF in CDATA "
+       "section"},
+      // Names.
+      {"< r/>",
+       "error: XML syntax error on line 1: expected element name after <"},
+      {"<r></ r>",
+       "<r> error: XML syntax error on line 1: expected element name after "
+       "</"},
+      {"<? x?>",
+       "error: XML syntax error on line 1: expected target name after <?"},
+      {"<1r/>", "error: XML syntax error on line 1: invalid XML name: 1r"},
+      {"<r -a='1'/>",
+       "error: XML syntax error on line 1: invalid XML name: -a"},
+      {"<r\xC2\xA0x/>",
+       "error: XML syntax error on line 1: invalid XML name: r\xC2\xA0x"},
+      // Attributes.
+      {"<r =''/>",
+       "error: XML syntax error on line 1: expected attribute name in "
+       "element"},
+      {"<r a/>",
+       "error: XML syntax error on line 1: attribute name without = in "
+       "element"},
+      {"<r a=1/>",
+       "error: XML syntax error on line 1: unquoted or missing attribute "
+       "value in element"},
+      {"<r a='<'/>",
+       "error: XML syntax error on line 1: unescaped < inside quoted string"},
+      {"<r a='&bad;'/>",
+       "error: XML syntax error on line 1: invalid character entity &bad;"},
+      {"<r/ >", "error: XML syntax error on line 1: expected /> in element"},
+      // End tags.
+      {"<r></r x>",
+       "<r> error: XML syntax error on line 1: invalid characters between "
+       "</r and >"},
+      {"</r>",
+       "error: XML syntax error on line 1: unexpected end element </r>"},
+      {"<r><a></b></r>",
+       "<r> <a> error: XML syntax error on line 1: element <a> closed by "
+       "</b>"},
+      {"<r><p:a></q:b></r>",
+       "<r> <p:a> error: XML syntax error on line 1: element <a> closed by "
+       "</b>"},
+      {"<r><a:x></b:x></r>",
+       "<r> <a:x> error: XML syntax error on line 1: element <a:x> closed by "
+       "</b:x>: namespace prefix \"a\" is not \"b\""},
+      {"<r><x></b:x></r>",
+       "<r> <x> error: XML syntax error on line 1: element <x> closed by "
+       "</b:x>: namespace prefix \"\" is not \"b\""},
+      // Comments, CDATA and other markup.
+      {"<!-x-><r/>",
+       "error: XML syntax error on line 1: invalid sequence <!- not part of "
+       "<!--"},
+      {"<!-- a -- b --><r/>",
+       "error: XML syntax error on line 1: invalid sequence \"--\" not "
+       "allowed in comments"},
+      {"<!-- a ---><r/>",
+       "error: XML syntax error on line 1: invalid sequence \"--\" not "
+       "allowed in comments"},
+      {"<r><![CDAT[x]]></r>",
+       "<r> error: XML syntax error on line 1: invalid <![ sequence"},
+      {"<r>a]]>b</r>",
+       "<r> error: XML syntax error on line 1: unescaped ]]> not in CDATA "
+       "section"},
+      // References.
+      {"<r>&bogus;</r>",
+       "<r> error: XML syntax error on line 1: invalid character entity "
+       "&bogus;"},
+      {"<r>&amp</r>",
+       "<r> error: XML syntax error on line 1: invalid character entity &amp "
+       "(no semicolon)"},
+      {"<r>a & b</r>",
+       "<r> error: XML syntax error on line 1: invalid character entity & (no "
+       "semicolon)"},
+      {"<r>&;</r>",
+       "<r> error: XML syntax error on line 1: invalid character entity &;"},
+      {"<r>&#;</r>",
+       "<r> error: XML syntax error on line 1: invalid character entity &#;"},
+      {"<r>&#x;</r>",
+       "<r> error: XML syntax error on line 1: invalid character entity &#x;"},
+      {"<r>&#X41;</r>",
+       "<r> error: XML syntax error on line 1: invalid character entity &# (no "
+       "semicolon)"},
+      {"<r>&#12a;</r>",
+       "<r> error: XML syntax error on line 1: invalid character entity &#12 "
+       "(no semicolon)"},
+      {"<r>&#27;</r>",
+       "<r> error: XML syntax error on line 1: invalid character entity "
+       "&#27;"},
+      {"<r>&#0;</r>",
+       "<r> error: XML syntax error on line 1: invalid character entity &#0;"},
+      {"<r>&#xD800;</r>",
+       "<r> error: XML syntax error on line 1: invalid character entity "
+       "&#xD800;"},
+      {"<r>&#xFFFE;</r>",
+       "<r> error: XML syntax error on line 1: invalid character entity "
+       "&#xFFFE;"},
+      {"<r>&#x110000;</r>",
+       "<r> error: XML syntax error on line 1: invalid character entity "
+       "&#x110000;"},
+      {"<r>&#99999999999999999999;</r>",
+       "<r> error: XML syntax error on line 1: invalid character entity "
+       "&#99999999999999999999;"},
+      {"<r>&LT;</r>",
+       "<r> error: XML syntax error on line 1: invalid character entity "
+       "&LT;"},
+      // Characters.
+      {"<r>\x01</r>",
+       "<r> error: XML syntax error on line 1: illegal character code U+0001"},
+      {"<r>\xEF\xBF\xBE</r>",
+       "<r> error: XML syntax error on line 1: illegal character code U+FFFE"},
+      {"<!-- \x1B --><r/>",
+       "error: XML syntax error on line 1: illegal character code U+001B"},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
+TEST(XmlTokenizer, CountsTheLineOfTheFault) {
+  static const Case cases[] = {
+      {"\n\n<r>\n&bogus;\n</r>",
+       "\"\n\n\" <r> error: XML syntax error on line 4: invalid character "
+       "entity &bogus;"},
+      {"<r>\n<a>\n\n</b>\n</r>",
+       "<r> \"\n\" <a> \"\n\n\" error: XML syntax error on line 4: element <a> "
+       "closed "
+       "by </b>"},
+      {"<r\n\na/>",
+       "error: XML syntax error on line 3: attribute name without = in "
+       "element"},
+      {"<r>\r\n\r\n\x02</r>",
+       "<r> error: XML syntax error on line 3: illegal character code U+0002"},
+      {"<!--\n--\n-->",
+       "error: XML syntax error on line 3: invalid sequence \"--\" not "
+       "allowed in comments"},
+      {"<r>\n</r\n\nx>",
+       "<r> \"\n\" error: XML syntax error on line 4: invalid characters "
+       "between "
+       "</r and >"},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
+TEST(XmlTokenizer, RejectsInvalidUtf8Anywhere) {
+  static const Case cases[] = {
+      {"\xFF<r/>", "error: XML syntax error on line 1: invalid UTF-8"},
+      {"<r\xFF/>", "error: XML syntax error on line 1: invalid UTF-8"},
+      {"<r a='\xC3'/>", "error: XML syntax error on line 1: invalid UTF-8"},
+      {"<r>\n\nab\xC3\x28</r>",
+       "<r> error: XML syntax error on line 3: invalid UTF-8"},
+      {"<r>\xED\xA0\x80</r>",
+       "<r> error: XML syntax error on line 1: invalid UTF-8"},
+      {"<r>\xC0\xAF</r>",
+       "<r> error: XML syntax error on line 1: invalid UTF-8"},
+      {"<r><![CDATA[\x80]]></r>",
+       "<r> error: XML syntax error on line 1: invalid UTF-8"},
+      {"<r><!-- \xF5 --></r>",
+       "<r> error: XML syntax error on line 1: invalid UTF-8"},
+      {"<r><?pi \xFE?></r>",
+       "<r> error: XML syntax error on line 1: invalid UTF-8"},
+      {"<r>\xE6\x97</r>",
+       "<r> error: XML syntax error on line 1: invalid UTF-8"},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
+TEST(XmlTokenizer, KeepsReturningTheFirstError) {
+  Tokenizer reader("<r></x>");
+  ASSERT_TRUE(reader.Next().ok());
+  for (int i = 0; i < 2; ++i) {
+    Result<Token> next = reader.Next();
+    ASSERT_FALSE(next.ok());
+    EXPECT_EQ("XML syntax error on line 1: element <r> closed by </x>",
+              next.error().message());
+  }
+}
+
+TEST(XmlTokenizer, ReadsAMillionNestedElementsWithoutRecursion) {
+  constexpr size_t kDepth = 1000000;
+  std::string document;
+  for (size_t i = 0; i < kDepth; ++i) document += "<a>";
+  for (size_t i = 0; i < kDepth; ++i) document += "</a>";
+  Tokenizer reader(document);
+  size_t deepest = 0;
+  size_t count = 0;
+  for (;;) {
+    Result<Token> next = reader.Next();
+    ASSERT_TRUE(next.ok()) << next.error().message();
+    if (next.value().kind == TokenKind::kEndOfDocument) break;
+    deepest = std::max(deepest, reader.depth());
+    ++count;
+  }
+  EXPECT_EQ(kDepth, deepest);
+  EXPECT_EQ(2 * kDepth, count);
+  EXPECT_EQ(0u, reader.depth());
+}
+
+TEST(XmlTokenizer, ReadsManyAttributesOnOneElement) {
+  std::string document = "<r";
+  for (int i = 0; i < 100000; ++i) {
+    document += " a" + std::to_string(i) + "='v'";
+  }
+  document += "/>";
+  EXPECT_EQ("<r> </r> ", tokens(document));
+}
+
+}  // namespace
+}  // namespace mxarc::xml
