@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building and testing mxarc needs.
+# Installs every Debian package that building and testing mxarc needs;
+# `setup.sh windows` adds the Windows cross-build packages.
 # Idempotent; run as root. The package index is refreshed only when something
 # is missing.
 set -euo pipefail
@@ -10,6 +11,12 @@ packages=(
   libcurl4-openssl-dev libssl-dev libcpp-httplib-dev
   python3 ca-certificates
 )
+
+# "windows" adds what the MinGW-w64 cross build and its tests under Wine need
+# (scripts/test-windows.sh).
+if [[ "${1:-}" == windows ]]; then
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 ninja-build)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
