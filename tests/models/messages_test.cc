@@ -1,0 +1,301 @@
+#include "models/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace mxarc::models {
+namespace {
+
+// The decoded list as "id,received" per row, each row in brackets, or
+// "error: " and the text.
+std::string decodeList(std::string_view document) {
+  ListMessagesResponse response;
+  Result<void> result = response.FromXML(document);
+  if (!result.ok()) return "error: " + result.error().message();
+  std::string out;
+  for (const ListMessagesResponseRow& row : response.Rows) {
+    out += "[" + std::to_string(row.ID) + "," + row.Received + "]";
+  }
+  return out;
+}
+
+// The decoded details as "id|from|to|subject|body|bodytype|attachments|
+// received" per row, each row in brackets, or "error: " and the text.
+std::string decodeView(std::string_view document) {
+  ViewMessageResponse response;
+  Result<void> result = response.FromXML(document);
+  if (!result.ok()) return "error: " + result.error().message();
+  std::string out;
+  for (const ViewMessageResponseRow& row : response.Rows) {
+    out += "[" + std::to_string(row.ID) + "|" + row.From + "|" + row.To + "|" +
+           row.Subject + "|" + row.Body + "|" + row.BodyType + "|" +
+           (row.Attachments ? "true" : "false") + "|" + row.Received + "]";
+  }
+  return out;
+}
+
+struct Case {
+  std::string_view document;
+  std::string_view expected;
+};
+
+TEST(ListMessagesResponse, DecodesRows) {
+  static const Case cases[] = {
+      {"<response><row><id>1</id><received>2021-10-04 09:15:00</received>"
+       "</row><row><received>r2</received><id>2</id></row></response>",
+       "[1,2021-10-04 09:15:00][2,r2]"},
+      {"<response></response>", ""},
+      {"<response/>", ""},
+      {"<response>\n  text <!-- c --> <?pi x?>\n</response>", ""},
+      {"<result><row><id>5</id></row></result>", "[5,]"},
+      {"<response><rows><row><id>5</id></row></rows></response>", ""},
+      {"<response><row/><row></row></response>", "[0,][0,]"},
+      {"<response><row><id>1</id><id>2</id></row></response>", "[2,]"},
+      {"<response><row><received>a</received><received>b</received></row>"
+       "</response>",
+       "[0,b]"},
+      {"<response><Row><id>1</id></Row><row><ID>7</ID></row></response>",
+       "[0,]"},
+      {"<response><x:row xmlns:x='urn:a'><x:id>3</x:id></x:row>"
+       "<y:row><id>4</id></y:row></response>",
+       "[3,][4,]"},
+      {"<response a='1'><row b='2'><id c='3'>9</id><received d=\"4\">r"
+       "</received></row></response>",
+       "[9,r]"},
+      {"<response><row><received>a<x>x</x>c</received></row></response>",
+       "[0,ac]"},
+      {"<response><row><received>  a &amp; <![CDATA[<b>]]>\r\n</received>"
+       "</row></response>",
+       "[0,  a & <b>\n]"},
+      {"<response><row><received>a<!-- no -->b<?pi no?>c</received></row>"
+       "</response>",
+       "[0,abc]"},
+      {"<response><row><unknown><id>8</id></unknown><id>3</id></row>"
+       "</response>",
+       "[3,]"},
+      {"<response><other><row><id>1</id></row></other></response>", ""},
+      {"<response><response><row><id>1</id></row></response></response>", ""},
+      {"<response><row><id>1</id></row></response>trailing <garbage &", "[1,]"},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+       "<!DOCTYPE response>\n<response><row><id>1</id></row></response>\n",
+       "[1,]"},
+      {"<response><row><id><x>5</x></id></row></response>", "[0,]"},
+      {"<response><row><id><![CDATA[]]></id></row></response>", "[0,]"},
+      {"<response><row><id><![CDATA[ 12 ]]></id></row></response>", "[12,]"},
+      {"<response><row><id>1<!-- c -->2</id></row></response>", "[12,]"},
+      {"<response><row><received>日本 ü</received></row></response>",
+       "[0,日本 ü]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    EXPECT_EQ(c.expected, decodeList(c.document));
+  }
+}
+
+TEST(ListMessagesResponse, DecodesIdForms) {
+  static const Case cases[] = {
+      {"<r><row><id> 42 </id></row></r>", "[42,]"},
+      {"<r><row><id>+7</id></row></r>", "[7,]"},
+      {"<r><row><id>-2147483648</id></row></r>", "[-2147483648,]"},
+      {"<r><row><id>2147483647</id></row></r>", "[2147483647,]"},
+      {"<r><row><id>007</id></row></r>", "[7,]"},
+      {"<r><row><id></id></row></r>", "[0,]"},
+      {"<r><row><id/></row></r>", "[0,]"},
+      {"<r><row><id>\n\t3\r\n</id></row></r>", "[3,]"},
+      {"<r><row><id>\xC2\xA0\xE3\x80\x80"
+       "5\xE2\x80\x83</id></row></r>",
+       "[5,]"},
+      {"<r><row><id>   </id></row></r>",
+       "error: invalid id \"\": invalid syntax"},
+      {"<r><row><id>4.0</id></row></r>",
+       "error: invalid id \"4.0\": invalid syntax"},
+      {"<r><row><id>1e3</id></row></r>",
+       "error: invalid id \"1e3\": invalid syntax"},
+      {"<r><row><id>0x10</id></row></r>",
+       "error: invalid id \"0x10\": invalid syntax"},
+      {"<r><row><id>1_000</id></row></r>",
+       "error: invalid id \"1_000\": invalid syntax"},
+      {"<r><row><id>+</id></row></r>",
+       "error: invalid id \"+\": invalid syntax"},
+      {"<r><row><id>--1</id></row></r>",
+       "error: invalid id \"--1\": invalid syntax"},
+      {"<r><row><id>1 2</id></row></r>",
+       "error: invalid id \"1 2\": invalid syntax"},
+      {"<r><row><id>\"7\"</id></row></r>",
+       "error: invalid id \"\\\"7\\\"\": invalid syntax"},
+      {"<r><row><id>2147483648</id></row></r>",
+       "error: invalid id \"2147483648\": value out of range"},
+      {"<r><row><id>-2147483649</id></row></r>",
+       "error: invalid id \"-2147483649\": value out of range"},
+      {"<r><row><id>99999999999999999999999</id></row></r>",
+       "error: invalid id \"99999999999999999999999\": value out of range"},
+      {"<r><row><id>5</id><id>x</id></row></r>",
+       "error: invalid id \"x\": invalid syntax"},
+      {"<r><row><id>x</id><id>5</id></row></r>",
+       "error: invalid id \"x\": invalid syntax"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    EXPECT_EQ(c.expected, decodeList(c.document));
+  }
+}
+
+TEST(ListMessagesResponse, ReportsDocumentErrors) {
+  static const Case cases[] = {
+      {"", "error: EOF"},
+      {"<?xml version=\"1.0\"?>", "error: EOF"},
+      {"<!-- nothing -->", "error: EOF"},
+      {"<response><row><id>1</id></row>",
+       "error: XML syntax error on line 1: unexpected EOF"},
+      {"<response>\n<row>\n<id>1</row>\n</response>",
+       "error: XML syntax error on line 3: element <id> closed by </row>"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><response/>",
+       "error: xml: unsupported encoding \"ISO-8859-1\"; only UTF-8 is "
+       "supported"},
+      {"<?xml version=\"1.1\"?><response/>",
+       "error: xml: unsupported version \"1.1\"; only version 1.0 is "
+       "supported"},
+      {"<response><skipped><a></b></skipped></response>",
+       "error: XML syntax error on line 1: element <a> closed by </b>"},
+      {"<response><row><received>\xFF</received></row></response>",
+       "error: XML syntax error on line 1: invalid UTF-8"},
+      {"<response><row><received>&#27;</received></row></response>",
+       "error: XML syntax error on line 1: invalid character entity &#27;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    EXPECT_EQ(c.expected, decodeList(c.document));
+  }
+}
+
+TEST(ListMessagesResponse, KeepsTheResponseElementsName) {
+  ListMessagesResponse response;
+  ASSERT_TRUE(response
+                  .FromXML("<result><p:response><row><id>1</id></row>"
+                           "</p:response><row><id>2</id></row></result>")
+                  .ok());
+  EXPECT_EQ("p", response.XMLResponse.Space);
+  EXPECT_EQ("response", response.XMLResponse.Local);
+  ASSERT_EQ(1u, response.Rows.size());
+  EXPECT_EQ(2, response.Rows[0].ID);
+
+  ListMessagesResponse root_only;
+  ASSERT_TRUE(root_only.FromXML("<response><row/></response>").ok());
+  EXPECT_EQ("", root_only.XMLResponse.Space);
+  EXPECT_EQ("", root_only.XMLResponse.Local);
+}
+
+TEST(ListMessagesResponse, DecodesAMillionNestedElements) {
+  constexpr size_t kDepth = 1000000;
+  std::string document = "<response><row><received>a";
+  for (size_t i = 0; i < kDepth; ++i) document += "<x>";
+  for (size_t i = 0; i < kDepth; ++i) document += "</x>";
+  document += "b</received></row></response>";
+  EXPECT_EQ("[0,ab]", decodeList(document));
+
+  std::string unclosed = "<response>";
+  for (size_t i = 0; i < kDepth; ++i) unclosed += "<x>";
+  EXPECT_EQ("error: XML syntax error on line 1: unexpected EOF",
+            decodeList(unclosed));
+}
+
+TEST(ListMessagesResponse, DecodesManyRowsInOrder) {
+  std::string document = "<response>\n";
+  for (int i = 1; i <= 100000; ++i) {
+    document += "<row><id>" + std::to_string(i) +
+                "</id><received>2021-10-04 09:15:00</received></row>\n";
+  }
+  document += "</response>\n";
+  ListMessagesResponse response;
+  ASSERT_TRUE(response.FromXML(document).ok());
+  ASSERT_EQ(100000u, response.Rows.size());
+  EXPECT_EQ(1, response.Rows.front().ID);
+  EXPECT_EQ(50000, response.Rows[49999].ID);
+  EXPECT_EQ(100000, response.Rows.back().ID);
+  EXPECT_EQ("2021-10-04 09:15:00", response.Rows.back().Received);
+}
+
+TEST(ViewMessageResponse, DecodesEveryField) {
+  static const Case cases[] = {
+      {"<response><row><id>17</id><from>a@x.example</from>"
+       "<to>b@y.example</to><subject> Hi &lt;there&gt; </subject>"
+       "<body>line 1\r\nline 2\n</body><bodytype>text/plain</bodytype>"
+       "<attachments>1</attachments><received>2021-10-04 09:15:00</received>"
+       "</row></response>",
+       "[17|a@x.example|b@y.example| Hi <there> |line 1\nline 2\n|text/plain|"
+       "true|2021-10-04 09:15:00]"},
+      {"<response><row><received>r</received><attachments>false"
+       "</attachments><subject>s</subject><id>2</id></row></response>",
+       "[2|||s|||false|r]"},
+      {"<response><row><from>a<x>x</x>c</from></row></response>",
+       "[0|ac|||||false|]"},
+      {"<response><row><body><![CDATA[<p>&amp;</p>]]></body></row>"
+       "</response>",
+       "[0||||<p>&amp;</p>||false|]"},
+      {"<response><row><From>X</From><BODY>Y</BODY><to>t</to></row>"
+       "</response>",
+       "[0||t||||false|]"},
+      {"<response><row><subject>a</subject><subject></subject></row>"
+       "</response>",
+       "[0||||||false|]"},
+      {"<response><row><id>1</id></row><row><id>2</id></row></response>",
+       "[1||||||false|][2||||||false|]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    EXPECT_EQ(c.expected, decodeView(c.document));
+  }
+}
+
+TEST(ViewMessageResponse, DecodesAttachmentsWords) {
+  struct FlagCase {
+    std::string_view text;
+    std::string_view expected;
+  };
+  static const FlagCase cases[] = {
+      {"<attachments>1</attachments>", "true"},
+      {"<attachments>t</attachments>", "true"},
+      {"<attachments>T</attachments>", "true"},
+      {"<attachments>TRUE</attachments>", "true"},
+      {"<attachments>true</attachments>", "true"},
+      {"<attachments>True</attachments>", "true"},
+      {"<attachments> 1 </attachments>", "true"},
+      {"<attachments>0</attachments>", "false"},
+      {"<attachments>f</attachments>", "false"},
+      {"<attachments>F</attachments>", "false"},
+      {"<attachments>FALSE</attachments>", "false"},
+      {"<attachments>false</attachments>", "false"},
+      {"<attachments>False</attachments>", "false"},
+      {"<attachments></attachments>", "false"},
+      {"<attachments/>", "false"},
+      {"", "false"},
+      {"<attachments>1</attachments><attachments>0</attachments>", "false"},
+      {"<attachments>yes</attachments>",
+       "error: invalid attachments \"yes\": invalid syntax"},
+      {"<attachments>tRUE</attachments>",
+       "error: invalid attachments \"tRUE\": invalid syntax"},
+      {"<attachments>2</attachments>",
+       "error: invalid attachments \"2\": invalid syntax"},
+      {"<attachments>  </attachments>",
+       "error: invalid attachments \"\": invalid syntax"},
+      {"<attachments>&#9;t\ne</attachments>",
+       "error: invalid attachments \"t\\ne\": invalid syntax"},
+  };
+  for (const FlagCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    ViewMessageResponse response;
+    Result<void> result = response.FromXML(
+        "<response><row>" + std::string(c.text) + "</row></response>");
+    if (!result.ok()) {
+      EXPECT_EQ(c.expected, "error: " + result.error().message());
+      continue;
+    }
+    ASSERT_EQ(1u, response.Rows.size());
+    EXPECT_EQ(c.expected, response.Rows[0].Attachments ? "true" : "false");
+  }
+}
+
+}  // namespace
+}  // namespace mxarc::models
