@@ -216,40 +216,54 @@ void WrapText(LineWriter& writer, std::string_view text,
 
   bool first_block = true;
   bool in_paragraph = false;
-  bool in_block = false;
   std::vector<std::string_view> words;
+  std::vector<std::string_view> block;
   const auto endParagraph = [&] {
     if (in_paragraph) fillWords(writer, words);
     words.clear();
     in_paragraph = false;
   };
+  // A kept block loses only the indent its lines share.
+  const auto endBlock = [&] {
+    if (block.empty()) return;
+    size_t shared = std::string_view::npos;
+    for (const std::string_view line : block) {
+      shared = std::min(shared, indentOf(line));
+    }
+    for (const std::string_view line : block) {
+      std::string kept(block_prefix);
+      kept.append(line.substr(shared));
+      writer.Add(kept);
+    }
+    block.clear();
+  };
+  const auto startBlock = [&] {
+    if (!first_block) writer.Add("");
+    first_block = false;
+  };
   for (const std::string_view line : lines) {
     if (isBlank(line)) {
       endParagraph();
-      in_block = false;
+      endBlock();
       continue;
     }
     if (indentOf(line) > least) {
-      if (!in_block) {
+      if (block.empty()) {
         endParagraph();
-        if (!first_block) writer.Add("");
-        first_block = false;
-        in_block = true;
+        startBlock();
       }
-      std::string kept(block_prefix);
-      kept.append(line.substr(least));
-      writer.Add(kept);
+      block.push_back(line);
       continue;
     }
     if (!in_paragraph) {
-      if (!first_block) writer.Add("");
-      first_block = false;
+      endBlock();
+      startBlock();
       in_paragraph = true;
-      in_block = false;
     }
     appendWords(line, words);
   }
   endParagraph();
+  endBlock();
 }
 
 void TwoColumns(LineWriter& writer, const std::vector<HelpRow>& rows) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/model.h"
+#include "fakes/console_fake.h"
 #include "fakes/file_system_fake.h"
 
 namespace mxarc::cli {
@@ -374,6 +375,63 @@ TEST(DecodeSwitch, ReadsTheSixWordsInAnyCase) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(DecodeSwitch(text).ok());
   }
+}
+
+}  // namespace
+}  // namespace mxarc::cli
+
+namespace mxarc::cli {
+namespace {
+
+TEST(ParseOrExit, EndsWithStatusZeroAfterTheHelpScreen) {
+  EXPECT_EXIT(
+      {
+        Records records;
+        const Node model = testModel(records);
+        fakes::FakeFileSystem files;
+        fakes::CapturingConsole console;
+        (void)ParseOrExit(model, {"run", "--help"}, files, console);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST(ParseOrExit, EndsWithStatusOneWhenTheHelpScreenCannotBeWritten) {
+  EXPECT_EXIT(
+      {
+        Records records;
+        const Node model = testModel(records);
+        fakes::FakeFileSystem files;
+        fakes::CapturingConsole console;
+        console.FailWrites(platform::Stream::kOut);
+        (void)ParseOrExit(model, {"--help"}, files, console);
+      },
+      testing::ExitedWithCode(1), "");
+}
+
+TEST(ParseOrExit, EndsWithStatusOneOnAnArgumentError) {
+  EXPECT_EXIT(
+      {
+        Records records;
+        const Node model = testModel(records);
+        fakes::FakeFileSystem files;
+        fakes::CapturingConsole console;
+        (void)ParseOrExit(model, {"bogus"}, files, console);
+      },
+      testing::ExitedWithCode(1), "");
+}
+
+TEST(ParseOrExit, ReturnsTheSelectedCommand) {
+  Records records;
+  const Node model = testModel(records);
+  fakes::FakeFileSystem files;
+  fakes::CapturingConsole console;
+  const Selection selection =
+      ParseOrExit(model, {"run", "-u", "x"}, files, console);
+  ASSERT_EQ(1u, selection.Commands.size());
+  EXPECT_EQ(&model.Children[0], selection.Commands[0]);
+  EXPECT_EQ("x", records.Username);
+  EXPECT_EQ("", console.out());
+  EXPECT_EQ("", console.err());
 }
 
 }  // namespace
