@@ -3,9 +3,11 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/build_settings.h"
 #include "base/error.h"
 
 namespace mxarc::platform {
@@ -13,7 +15,8 @@ namespace mxarc::platform {
 struct HttpRequest {
   std::string method;
   std::string url;
-  // In the order they are sent.
+  // In the order they are sent. An empty value is sent as an empty value, not
+  // left out.
   std::vector<std::pair<std::string, std::string>> headers;
 };
 
@@ -31,6 +34,22 @@ class HttpClient {
   virtual ~HttpClient() = default;
   virtual Result<HttpResponse> Send(const HttpRequest& request) = 0;
 };
+
+// The platform's HTTP client. It sends GET requests over HTTPS only, checks
+// the server's certificate and host name against the system's trust store
+// (plus `extra_ca_file` when that is not empty), refuses a header value that
+// holds CR, LF or NUL before anything is sent, and follows at most 10
+// redirects, and only to the same origin (https, same host, same port); any
+// other redirect is handed back as the answer. Proxies come from the usual
+// environment variables. Creating it is cheap: the HTTP library is loaded on
+// the first Send, so a run that never asks the service never loads it. Error
+// texts are one line and never hold header values.
+std::unique_ptr<HttpClient> NewSystemHttpClient(std::string_view extra_ca_file);
+
+// The platform's HTTP client with the extra CA file of this build.
+inline std::unique_ptr<HttpClient> NewSystemHttpClient() {
+  return NewSystemHttpClient(ExtraCaFile());
+}
 
 }  // namespace mxarc::platform
 

@@ -1,0 +1,378 @@
+#include <curl/curl.h>
+#include <dlfcn.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/http_client.h"
+
+namespace mxarc::platform {
+namespace {
+
+constexpr const char* kLibraryName = "libcurl.so.4";
+constexpr int kMaxRedirects = 10;
+constexpr long kConnectTimeoutSeconds = 30;
+
+// The few libcurl functions the client uses. libcurl is opened with dlopen on
+// the first Send, so a run that never asks the service does not pay for
+// loading it and its TLS stack; <curl/curl.h> only lends the types.
+struct CurlApi {
+  decltype(&curl_global_init) global_init;
+  decltype(&curl_easy_init) easy_init;
+  decltype(&curl_easy_cleanup) easy_cleanup;
+  decltype(&curl_easy_setopt) easy_setopt;
+  decltype(&curl_easy_getinfo) easy_getinfo;
+  decltype(&curl_easy_perform) easy_perform;
+  decltype(&curl_easy_strerror) easy_strerror;
+  decltype(&curl_slist_append) slist_append;
+  decltype(&curl_slist_free_all) slist_free_all;
+  decltype(&curl_url) url;
+  decltype(&curl_url_cleanup) url_cleanup;
+  decltype(&curl_url_set) url_set;
+  decltype(&curl_url_get) url_get;
+  decltype(&curl_free) free;
+};
+
+template <typename F>
+bool resolve(void* library, const char* name, F& out) {
+  void* symbol = ::dlsym(library, name);
+  if (symbol == nullptr) return false;
+  out = reinterpret_cast<F>(symbol);
+  return true;
+}
+
+// The library is never closed again: it brings OpenSSL, which registers
+// handlers that must stay in place until the process ends.
+Result<CurlApi> loadCurl() {
+  void* library = ::dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* why = ::dlerror();
+    return Error(std::string("cannot load ") + kLibraryName +
+                 " (install libcurl to reach the archive service): " +
+                 (why != nullptr ? why : "unknown error"));
+  }
+  CurlApi api{};
+  const bool all =
+      resolve(library, "curl_global_init", api.global_init) &&
+      resolve(library, "curl_easy_init", api.easy_init) &&
+      resolve(library, "curl_easy_cleanup", api.easy_cleanup) &&
+      resolve(library, "curl_easy_setopt", api.easy_setopt) &&
+      resolve(library, "curl_easy_getinfo", api.easy_getinfo) &&
+      resolve(library, "curl_easy_perform", api.easy_perform) &&
+      resolve(library, "curl_easy_strerror", api.easy_strerror) &&
+      resolve(library, "curl_slist_append", api.slist_append) &&
+      resolve(library, "curl_slist_free_all", api.slist_free_all) &&
+      resolve(library, "curl_url", api.url) &&
+      resolve(library, "curl_url_cleanup", api.url_cleanup) &&
+      resolve(library, "curl_url_set", api.url_set) &&
+      resolve(library, "curl_url_get", api.url_get) &&
+      resolve(library, "curl_free", api.free);
+  if (!all) {
+    return Error(std::string(kLibraryName) +
+                 " is too old: a function the client needs is missing");
+  }
+  // Reference-counted by libcurl, so a second client loading it again is
+  // harmless.
+  const CURLcode code = api.global_init(CURL_GLOBAL_DEFAULT);
+  if (code != CURLE_OK) {
+    return Error(std::string("cannot initialise libcurl: ") +
+                 api.easy_strerror(code));
+  }
+  return api;
+}
+
+// An error text is shown on one line, whatever the library put into it.
+std::string oneLine(std::string_view text) {
+  std::string out;
+  for (const char c : text) out += (c == '\r' || c == '\n') ? ' ' : c;
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// libcurl's message for `code`, then the detail from its error buffer when
+// that says more.
+std::string curlError(const CurlApi& api, CURLcode code, const char* buffer) {
+  std::string text = oneLine(api.easy_strerror(code));
+  const std::string detail = oneLine(buffer);
+  if (!detail.empty() && detail != text) text += ": " + detail;
+  return text;
+}
+
+bool isTokenChar(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+      (c >= '0' && c <= '9')) {
+    return true;
+  }
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// A CR or LF would end the header line early and let the rest of the value
+// forge further headers; a NUL would cut it short. Neither the refusal nor any
+// other text shows the value: it may be the password.
+Result<void> checkHeaders(const HttpRequest& request) {
+  for (const auto& [name, value] : request.headers) {
+    if (name.empty()) return Error("cannot send a header without a name");
+    for (const char c : name) {
+      if (!isTokenChar(c)) {
+        return Error("cannot send a header with an invalid name");
+      }
+    }
+    if (value.find_first_of(std::string_view("\r\n\0", 3)) !=
+        std::string::npos) {
+      return Error("cannot send header \"" + name +
+                   "\": its value holds a CR, LF or NUL character");
+    }
+  }
+  return {};
+}
+
+// libcurl drops a header written "Name:" with nothing but white space after
+// it; "Name;" is its way of sending the header with an empty value. HTTP
+// ignores white space around a value, so a blank value is sent empty.
+std::string headerLine(const std::string& name, const std::string& value) {
+  if (value.find_first_not_of(" \t\v\f") == std::string::npos) {
+    return name + ";";
+  }
+  return name + ": " + value;
+}
+
+struct Origin {
+  std::string scheme;
+  std::string host;
+  std::string port;
+};
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// Scheme, host and port of `url`, the port filled in from the scheme when
+// the URL names none.
+std::optional<Origin> originOf(const CurlApi& api, const std::string& url) {
+  std::unique_ptr<CURLU, decltype(api.url_cleanup)> handle(api.url(),
+                                                           api.url_cleanup);
+  if (!handle ||
+      api.url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  auto part = [&](CURLUPart which, unsigned int flags) {
+    char* text = nullptr;
+    std::optional<std::string> out;
+    if (api.url_get(handle.get(), which, &text, flags) == CURLUE_OK &&
+        text != nullptr) {
+      out = text;
+    }
+    api.free(text);
+    return out;
+  };
+  std::optional<std::string> scheme = part(CURLUPART_SCHEME, 0);
+  std::optional<std::string> host = part(CURLUPART_HOST, 0);
+  std::optional<std::string> port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  if (!scheme || !host || !port) return std::nullopt;
+  return Origin{lowerAscii(*scheme), lowerAscii(*host), *port};
+}
+
+bool sameOrigin(const Origin& a, const Origin& b) {
+  return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
+}
+
+bool isFollowedRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 ||
+         status == 308;
+}
+
+Result<std::string> readWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return Error("cannot read the CA file " + path + ": " +
+                 std::strerror(errno));
+  }
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+// What one transfer collects. libcurl hands over every header line of every
+// response, interim ones included; the body counts as begun once the header
+// block of a final (non-1xx) response has ended.
+struct Transfer {
+  std::string body;
+  bool in_final_headers = false;
+  bool headers_complete = false;
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  static_cast<Transfer*>(user)->body.append(data, size * count);
+  return size * count;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  Transfer& transfer = *static_cast<Transfer*>(user);
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    const size_t space = line.find(' ');
+    transfer.in_final_headers = space != std::string_view::npos &&
+                                space + 1 < line.size() &&
+                                line[space + 1] != '1';
+    transfer.headers_complete = false;
+  } else if ((line == "\r\n" || line == "\n") && transfer.in_final_headers) {
+    transfer.headers_complete = true;
+  }
+  return size * count;
+}
+
+class CurlHttpClient final : public HttpClient {
+ public:
+  explicit CurlHttpClient(std::string extra_ca_file)
+      : extra_ca_file_(std::move(extra_ca_file)) {}
+
+  Result<HttpResponse> Send(const HttpRequest& request) override;
+
+ private:
+  Result<HttpResponse> sendWith(const CurlApi& api, const HttpRequest& request);
+
+  std::string extra_ca_file_;
+  std::optional<CurlApi> api_;
+};
+
+Result<HttpResponse> CurlHttpClient::Send(const HttpRequest& request) {
+  // Checked before libcurl is even loaded: a refused request sends nothing.
+  if (request.method != "GET") {
+    return Error("unsupported HTTP method: only GET requests are sent");
+  }
+  Result<void> headers = checkHeaders(request);
+  if (!headers.ok()) return headers.error();
+  if (!api_) {
+    Result<CurlApi> loaded = loadCurl();
+    if (!loaded.ok()) return loaded.error();
+    api_ = loaded.value();
+  }
+  return sendWith(*api_, request);
+}
+
+Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
+                                              const HttpRequest& request) {
+  const std::optional<Origin> origin = originOf(api, request.url);
+  if (!origin) return Error("invalid URL: " + oneLine(request.url));
+  if (origin->scheme != "https") {
+    return Error("refusing to send the request over " + origin->scheme +
+                 ": only https is used");
+  }
+
+  std::unique_ptr<CURL, decltype(api.easy_cleanup)> easy(api.easy_init(),
+                                                         api.easy_cleanup);
+  if (!easy) return Error("cannot initialise libcurl");
+
+  std::unique_ptr<curl_slist, decltype(api.slist_free_all)> header_list(
+      nullptr, api.slist_free_all);
+  for (const auto& [name, value] : request.headers) {
+    curl_slist* longer =
+        api.slist_append(header_list.get(), headerLine(name, value).c_str());
+    if (longer == nullptr) return Error("out of memory building the request");
+    header_list.release();
+    header_list.reset(longer);
+  }
+
+  std::string ca_bundle;
+  if (!extra_ca_file_.empty()) {
+    // A CA blob replaces the default CA file, so it carries the system
+    // bundle too; the default CA directory stays in use beside it.
+    char* system_bundle = nullptr;
+    if (api.easy_getinfo(easy.get(), CURLINFO_CAINFO, &system_bundle) ==
+            CURLE_OK &&
+        system_bundle != nullptr) {
+      Result<std::string> system = readWholeFile(system_bundle);
+      if (system.ok()) ca_bundle = std::move(system).value() + "\n";
+    }
+    Result<std::string> extra = readWholeFile(extra_ca_file_);
+    if (!extra.ok()) return extra.error();
+    ca_bundle += extra.value();
+  }
+
+  Transfer transfer;
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  CURLcode failed = CURLE_OK;
+  auto set = [&](CURLoption option, auto value) {
+    if (failed == CURLE_OK) failed = api.easy_setopt(easy.get(), option, value);
+  };
+  set(CURLOPT_ERRORBUFFER, error_buffer);
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_HTTPGET, 1L);
+  set(CURLOPT_HTTPHEADER, header_list.get());
+  // Custom headers go to the server only, never to a proxy.
+  set(CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
+  set(CURLOPT_PROTOCOLS_STR, "https");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  // libcurl's own redirect following cannot be limited to one origin.
+  set(CURLOPT_FOLLOWLOCATION, 0L);
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  set(CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  set(CURLOPT_WRITEFUNCTION, onBody);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+  set(CURLOPT_HEADERFUNCTION, onHeader);
+  set(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
+  curl_blob blob{};
+  if (!ca_bundle.empty()) {
+    blob.data = ca_bundle.data();
+    blob.len = ca_bundle.size();
+    blob.flags = CURL_BLOB_NOCOPY;
+    set(CURLOPT_CAINFO_BLOB, &blob);
+  }
+  if (failed != CURLE_OK) return Error(curlError(api, failed, error_buffer));
+
+  std::string url = request.url;
+  for (int redirects = 0;; ++redirects) {
+    transfer = Transfer{};
+    error_buffer[0] = '\0';
+    CURLcode code = api.easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
+    if (code == CURLE_OK) code = api.easy_perform(easy.get());
+    long status = 0;
+    api.easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (code != CURLE_OK && !transfer.headers_complete) {
+      return Error(curlError(api, code, error_buffer));
+    }
+    // From here on the whole header block arrived. A transfer that broke off
+    // in the body still hands back the bytes that came, for the caller to
+    // make of them what it can.
+    HttpResponse response{static_cast<int>(status), std::move(transfer.body)};
+    if (code != CURLE_OK || !isFollowedRedirect(status)) return response;
+
+    char* location = nullptr;
+    if (api.easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location) !=
+            CURLE_OK ||
+        location == nullptr) {
+      return response;
+    }
+    const std::string target = location;
+    const std::optional<Origin> next = originOf(api, target);
+    // The credentials ride in the headers, so they may only go back to the
+    // server they were meant for; anywhere else, the redirect itself is the
+    // answer.
+    if (!next || !sameOrigin(*origin, *next)) return response;
+    if (redirects == kMaxRedirects) {
+      return Error(oneLine(api.easy_strerror(CURLE_TOO_MANY_REDIRECTS)) +
+                   ": more than 10 redirects");
+    }
+    url = target;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<HttpClient> NewSystemHttpClient(
+    std::string_view extra_ca_file) {
+  return std::make_unique<CurlHttpClient>(std::string(extra_ca_file));
+}
+
+}  // namespace mxarc::platform
