@@ -1,0 +1,69 @@
+#include "api/call.h"
+
+#include <cassert>
+#include <string_view>
+#include <utility>
+
+#include "base/build_settings.h"
+
+namespace mxarc::api {
+namespace {
+
+// A CR or LF would end the header line early and let the rest of the value
+// pose as further headers; a NUL cuts it short. The user typed these values
+// (the password among them), so the text names the header only.
+Result<void> checkHeaderValue(std::string_view name, std::string_view value) {
+  if (value.find_first_of(std::string_view("\r\n\0", 3)) !=
+      std::string_view::npos) {
+    return Error("cannot send header \"" + std::string(name) +
+                 "\": its value holds a CR, LF or NUL character");
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string DefaultServiceUrl() {
+  return "https://" + std::string(ServiceHost()) + "/download/";
+}
+
+Result<platform::HttpRequest> newRequest(const newRequestOptions& options) {
+  platform::HttpRequest request;
+  request.method = options.Method;
+  request.url = options.Url.empty() ? DefaultServiceUrl() : options.Url;
+  const executeCallOptions& call = options.Call;
+  request.headers = {
+      {"X-Action", call.Action},
+      {"X-Auth-User", call.Authentication.Username},
+      {"X-Auth-Password", call.Authentication.Password},
+      {"X-Target-User", call.Impersonation.TargetUser},
+  };
+  if (call.Impersonation.TargetUserMessageId > 0) {
+    request.headers.emplace_back(
+        "X-Target-User-Message-Id",
+        std::to_string(call.Impersonation.TargetUserMessageId));
+  }
+  for (const auto& [name, value] : request.headers) {
+    Result<void> checked = checkHeaderValue(name, value);
+    if (!checked.ok()) return checked.error();
+  }
+  return request;
+}
+
+Result<std::string> executeCall(const ComplianceExportClient& client,
+                                const newRequestOptions& options) {
+  assert(client.Client != nullptr);
+  Result<platform::HttpRequest> request = newRequest(options);
+  if (!request.ok()) return request.error();
+  Result<platform::HttpResponse> response =
+      client.Client->Send(request.value());
+  if (!response.ok()) return response.error();
+  // The service answers with 3xx (and any other status below 400) as success.
+  if (response.value().status >= 400) {
+    return Error("The request failed to complete. Status code " +
+                 std::to_string(response.value().status));
+  }
+  return std::move(response).value().body;
+}
+
+}  // namespace mxarc::api

@@ -1,0 +1,49 @@
+#include "api/compliance_export.h"
+
+#include <string>
+#include <utility>
+
+#include "api/call.h"
+
+namespace mxarc::api {
+namespace {
+
+// One call with `action` about `impersonation`, the answer decoded into a
+// fresh Response. The body arrives whole (a transfer cut off mid-body leaves
+// what came), so the decoder sees exactly the bytes received.
+template <typename Response>
+Result<Response> call(const ComplianceExportClient& client, std::string action,
+                      ExportAuthenticationImpersonation impersonation) {
+  const newRequestOptions options{
+      .Method = "GET",
+      .Url = "",
+      .Call = {.Action = std::move(action),
+               .Authentication = client.Authentication,
+               .Impersonation = std::move(impersonation)},
+  };
+  Result<std::string> body = executeCall(client, options);
+  if (!body.ok()) return body.error();
+  Response response;
+  Result<void> decoded = response.FromXML(body.value());
+  if (!decoded.ok()) return decoded.error();
+  return response;
+}
+
+}  // namespace
+
+Result<models::ListMessagesResponse> ComplianceExportClient::ListMessages(
+    const models::ListMessageRequestOptions& options) const {
+  return call<models::ListMessagesResponse>(
+      *this, "list",
+      {.TargetUser = options.MailboxEmail, .TargetUserMessageId = 0});
+}
+
+Result<models::ViewMessageResponse> ComplianceExportClient::ViewMessage(
+    const models::ViewMessageRequestOptions& options) const {
+  return call<models::ViewMessageResponse>(
+      *this, "view",
+      {.TargetUser = options.MailboxEmail,
+       .TargetUserMessageId = options.MessageId});
+}
+
+}  // namespace mxarc::api

@@ -1,0 +1,33 @@
+#ifndef MXARC_API_COMPLIANCE_EXPORT_H_
+#define MXARC_API_COMPLIANCE_EXPORT_H_
+
+#include "base/error.h"
+#include "models/messages.h"
+#include "platform/http_client.h"
+
+namespace mxarc::api {
+
+// The archive service client. Each operation sends one GET request to the
+// service with the credentials and its subject in headers, applies the status
+// rule (below 400 is success) and decodes the XML answer. Nothing is printed
+// and nothing is retried; failures come back as error values whose text is
+// meant for the user.
+struct ComplianceExportClient {
+  // The domain credentials sent with every request.
+  models::ExportAuthenticationCredentials Authentication;
+  // Sends the requests. Not owned; it must be set before any operation is
+  // called and outlive the calls.
+  platform::HttpClient* Client = nullptr;
+
+  // The archived messages of a mailbox.
+  Result<models::ListMessagesResponse> ListMessages(
+      const models::ListMessageRequestOptions& options) const;
+
+  // The details of one message. An id of 0 or below is not sent.
+  Result<models::ViewMessageResponse> ViewMessage(
+      const models::ViewMessageRequestOptions& options) const;
+};
+
+}  // namespace mxarc::api
+
+#endif  // MXARC_API_COMPLIANCE_EXPORT_H_
