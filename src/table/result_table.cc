@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 
 #include "text/east_asian_mode.h"
 #include "text/width.h"
@@ -15,6 +14,7 @@ namespace {
 constexpr size_t kChunkSize = 64 * 1024;
 
 enum class Align { kLeft, kRight };
+enum class Case { kAsGiven, kUpper };
 
 // Appends `text` with each tab as four spaces and without carriage returns.
 void appendCellText(std::string& out, std::string_view text) {
@@ -205,12 +205,12 @@ void ResultTable::layOut(Writer& writer) const {
   std::vector<size_t> measured_pos(columns);
   std::vector<std::string> upper(columns);
 
-  const auto writeRow = [&](const Row& row, bool upper_case) {
+  const auto writeRow = [&](const Row& row, Case letter_case) {
     size_t lines = 1;
     for (size_t j = 0; j < columns; ++j) {
       measured[j] =
           j < row.size() ? row.cells->Text(row.begin + j) : std::string_view();
-      if (upper_case) {
+      if (letter_case == Case::kUpper) {
         upper[j] = text::UpperCase(measured[j]);
         shown[j] = upper[j];
       } else {
@@ -241,12 +241,13 @@ void ResultTable::layOut(Writer& writer) const {
   };
 
   writer.Append(rule);
-  writeRow(header, true);
+  writeRow(header, Case::kUpper);
   writer.Append(rule);
-  for (size_t i = 0; i < row_ends_.size(); ++i) writeRow(dataRow(i), false);
+  for (size_t i = 0; i < row_ends_.size(); ++i)
+    writeRow(dataRow(i), Case::kAsGiven);
   if (has_footer_) {
     writer.Append(rule);
-    writeRow(footer, true);
+    writeRow(footer, Case::kUpper);
   }
   writer.Append(rule);
 }

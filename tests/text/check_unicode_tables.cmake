@@ -8,7 +8,7 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "gen_unicode_tables.py failed (${status})")
 endif()
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E compare_files
+  COMMAND ${CMAKE_COMMAND} -E compare_files --ignore-eol
           ${SOURCE_DIR}/src/text/unicode_tables.inc ${OUTPUT}
   RESULT_VARIABLE differ)
 if(NOT differ EQUAL 0)

@@ -160,6 +160,7 @@ std::vector<std::string> readEastAsianWidths() {
   EXPECT_TRUE(in.good());
   std::string line;
   while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     const size_t semicolon = line.find(';');
     const std::string span = line.substr(0, semicolon);
