@@ -1,5 +1,7 @@
 #include "models/messages.h"
 
+#include <string.h>
+
 #include <cstddef>
 #include <string>
 
@@ -48,23 +50,21 @@ FieldTarget fieldOf(std::string_view local, ViewMessageResponseRow& row) {
 
 // How many row start tags the document seems to hold, so that a large list
 // is allocated once at its final size instead of growing by doubling (which
-// briefly holds the old and the new array). Only a hint: prefixed rows are
-// missed and rows nested elsewhere are counted.
+// briefly holds the old and the new array). Only a hint: rows with a prefix
+// or attributes are missed and rows nested elsewhere are counted.
 size_t estimateRows(std::string_view document) {
   constexpr size_t kWorthCounting = 1 << 16;
   if (document.size() < kWorthCounting) return 0;
+  constexpr std::string_view kRowTag = "<row>";
   size_t count = 0;
-  size_t at = document.find("<row");
-  while (at != std::string_view::npos) {
-    const size_t after = at + 4;
-    if (after < document.size()) {
-      const char c = document[after];
-      if (c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' ||
-          c == '\r') {
-        ++count;
-      }
-    }
-    at = document.find("<row", after);
+  const char* at = document.data();
+  const char* const end = document.data() + document.size();
+  // memmem skips ahead by more than one byte where std::string_view::find
+  // stops at every '<', which is most of the cost in a markup-heavy answer.
+  while (const void* hit = memmem(at, static_cast<size_t>(end - at),
+                                  kRowTag.data(), kRowTag.size())) {
+    ++count;
+    at = static_cast<const char*>(hit) + kRowTag.size();
   }
   return count;
 }
@@ -129,7 +129,14 @@ Result<void> decodeDocument(std::string_view document, XMLName& response_name,
           break;
         }
         if (field.kind == FieldTarget::Kind::kText) {
-          field.text->append(token.text);
+          // A fresh string is allocated at exactly the text's size; growing
+          // an empty one would round its capacity up to twice the inline
+          // buffer, which adds up over a million rows.
+          if (field.text->empty()) {
+            *field.text = std::string(token.text);
+          } else {
+            field.text->append(token.text);
+          }
         } else {
           raw.append(token.text);
         }

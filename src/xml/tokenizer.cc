@@ -20,10 +20,18 @@ constexpr bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-constexpr bool isAsciiNameByte(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-         (c >= '0' && c <= '9') || c == '_' || c == ':' || c == '.' || c == '-';
+constexpr std::array<bool, 256> makeNameByteTable() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[static_cast<size_t>(c)] =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+        (c >= '0' && c <= '9') || c == '_' || c == ':' || c == '.' || c == '-';
+  }
+  return table;
 }
+constexpr std::array<bool, 256> kAsciiNameByte = makeNameByteTable();
+
+constexpr bool isAsciiNameByte(unsigned char c) { return kAsciiNameByte[c]; }
 
 constexpr bool isNameStartChar(char32_t c) {
   return c == ':' || (c >= 'A' && c <= 'Z') || c == '_' ||
@@ -56,6 +64,13 @@ bool isName(std::string_view name) {
     i += d.length;
   }
   return true;
+}
+
+// The whole name as written: prefix, colon and local name lie side by side
+// in the document.
+std::string_view wholeName(const Name& name) {
+  if (name.prefix.empty()) return name.local;
+  return {name.prefix.data(), name.prefix.size() + 1 + name.local.size()};
 }
 
 Name splitName(std::string_view whole) {
@@ -370,6 +385,21 @@ bool Tokenizer::scanText(TextMode mode, char quote, std::string_view* out) {
 }
 
 bool Tokenizer::readEndTag(Token* token) {
+  // Most end tags close the open element exactly as it was written; that is
+  // settled by one comparison without reading and checking the name again.
+  if (!open_.empty()) {
+    const std::string_view expected = wholeName(open_.back());
+    if (in_.size() - pos_ > expected.size() &&
+        in_.compare(pos_, expected.size(), expected) == 0 &&
+        in_[pos_ + expected.size()] == '>') {
+      pos_ += expected.size() + 1;
+      token->kind = TokenKind::kEndElement;
+      token->name = open_.back();
+      open_.pop_back();
+      if (open_.empty()) done_ = true;
+      return true;
+    }
+  }
   Name name;
   std::string_view whole;
   if (!readName(&name, &whole)) return false;
