@@ -1,0 +1,84 @@
+#include <memory>
+#include <string>
+
+#include "commands/commands.h"
+#include "commands/service.h"
+#include "table/result_table.h"
+
+namespace mxarc::commands {
+namespace {
+
+std::string_view yesNo(bool value) { return value ? "Yes" : "No"; }
+
+// Writes each message as labelled lines followed by its body. Output is
+// gathered in a buffer and written in large pieces, so a long answer costs
+// few system calls.
+void writeBlocks(const models::ViewMessageResponse& response,
+                 platform::Console& console) {
+  constexpr size_t kFlushAt = 1 << 16;
+  std::string out;
+  const auto line = [&out](std::string_view label, std::string_view value) {
+    out.append(label);
+    out.append(" ");
+    out.append(value);
+    out.append("\n");
+  };
+  for (const models::ViewMessageResponseRow& row : response.Rows) {
+    line("ID: ", std::to_string(row.ID));
+    line("From: ", row.From);
+    line("To: ", row.To);
+    line("Subject: ", row.Subject);
+    line("Attachments: ", yesNo(row.Attachments));
+    line("Received: ", row.Received);
+    line("Body Type: ", row.BodyType);
+    out.append("\n");
+    out.append("-------CONTENT START------- \n");
+    out.append(row.Body);
+    out.append("\n");
+    out.append("-------CONTENT END------- \n");
+    if (out.size() >= kFlushAt) {
+      WriteOut(console, out);
+      out.clear();
+    }
+  }
+  if (!out.empty()) WriteOut(console, out);
+}
+
+}  // namespace
+
+Result<void> ViewMessageCmd::Run(const Context& context,
+                                 Runtime& runtime) const {
+  if (!ReadFromFilePath.empty()) {
+    if (context.Debug) WriteDebugSource(runtime.console, ReadFromFilePath);
+    RenderTable(LoadFromPath(ReadFromFilePath, runtime), runtime.console);
+    return {};
+  }
+  std::unique_ptr<platform::HttpClient> http;
+  const api::ComplianceExportClient client =
+      NewServiceClient(*this, runtime, http);
+  Result<models::ViewMessageResponse> response = client.ViewMessage(*this);
+  if (!response.ok()) {
+    // A failed call is part of the normal output, not a failed run.
+    WriteOut(runtime.console, response.error().message() + "\n");
+    return {};
+  }
+  RenderTable(response.value(), runtime.console);
+  return {};
+}
+
+void ViewMessageCmd::RenderTable(const models::ViewMessageResponse& response,
+                                 platform::Console& console) const {
+  if (IncludeBody) {
+    writeBlocks(response, console);
+    return;
+  }
+  table::ResultTable result;
+  result.AddHeader({"ID", "From", "To", "Subject", "Attachments", "Received"});
+  for (const models::ViewMessageResponseRow& row : response.Rows) {
+    result.AddRow({row.ID, row.From, row.To, row.Subject,
+                   yesNo(row.Attachments), row.Received});
+  }
+  result.Print(console);
+}
+
+}  // namespace mxarc::commands
