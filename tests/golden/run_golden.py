@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""Runs the mxarc binary on one golden case and compares its output.
+
+Usage: run_golden.py --binary PATH [--docs-host HOST] CASE_DIR
+
+See README.md in this folder for the layout of a case. With
+MXARC_UPDATE_GOLDEN=1 in the environment the expectations are rewritten
+from the actual run instead of compared.
+"""
+
+import argparse
+import difflib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+CWD_MARK = b"$CWD"
+DOCS_MARK = b"$DOCS_HOST"
+
+# Variables passed through so sanitizer builds keep their settings.
+PASSED_THROUGH = ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+
+
+def parse_escaped_line(line, where):
+    """Turns one line of an args file into the bytes of one argument."""
+    out = bytearray()
+    i = 0
+    while i < len(line):
+        c = line[i]
+        if c != 0x5C:  # backslash
+            out.append(c)
+            i += 1
+            continue
+        if i + 1 >= len(line):
+            raise ValueError(f"{where}: backslash at the end of the line")
+        e = line[i + 1]
+        if e == ord("n"):
+            out.append(0x0A)
+            i += 2
+        elif e == ord("t"):
+            out.append(0x09)
+            i += 2
+        elif e == ord("r"):
+            out.append(0x0D)
+            i += 2
+        elif e == 0x5C:
+            out.append(0x5C)
+            i += 2
+        elif e == ord("x"):
+            digits = line[i + 2:i + 4]
+            if len(digits) != 2:
+                raise ValueError(f"{where}: \\x needs two hex digits")
+            out.append(int(digits, 16))
+            i += 4
+        else:
+            raise ValueError(f"{where}: unknown escape \\{chr(e)}")
+    return bytes(out)
+
+
+def read_args(path):
+    """One argument per line; an empty line is an empty argument."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if not data:
+        return []
+    if not data.endswith(b"\n"):
+        raise ValueError(f"{path}: the last line must end with a line feed")
+    lines = data[:-1].split(b"\n")
+    return [parse_escaped_line(line, f"{path}:{n + 1}")
+            for n, line in enumerate(lines)]
+
+
+def read_optional(path, default=b""):
+    if not os.path.exists(path):
+        return default
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def read_env(path):
+    env = {}
+    for line in read_optional(path).decode("utf-8").splitlines():
+        if not line:
+            continue
+        name, _, value = line.partition("=")
+        env[name] = value
+    return env
+
+
+def show(data):
+    return data.decode("utf-8", "backslashreplace").splitlines(keepends=True)
+
+
+def compare(name, expected, actual):
+    if expected == actual:
+        return True
+    sys.stdout.write(f"--- {name} differs (expected, then actual); "
+                     "bytes shown with escapes for invalid UTF-8:\n")
+    for line in difflib.unified_diff(show(expected), show(actual),
+                                     "expected/" + name, "actual/" + name):
+        sys.stdout.write(line if line.endswith("\n") else line + "\\ no LF\n")
+    sys.stdout.write(f"raw expected: {expected!r}\nraw actual:   {actual!r}\n")
+    return False
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--docs-host", default="")
+    parser.add_argument("case")
+    options = parser.parse_args()
+    case = os.path.abspath(options.case)
+
+    args = read_args(os.path.join(case, "args"))
+    argv0 = read_optional(os.path.join(case, "argv0"), b"mxarc\n")
+    argv0 = argv0[:-1] if argv0.endswith(b"\n") else argv0
+    redirect = read_optional(os.path.join(case, "redirect_stdout")).strip()
+
+    with tempfile.TemporaryDirectory(prefix="mxarc-golden-") as tmp:
+        cwd = os.path.join(os.path.realpath(tmp), "case")
+        shutil.copytree(case, cwd)
+        home = os.path.join(cwd, "home")
+        os.makedirs(home, exist_ok=True)
+        env = {"HOME": home, "LANG": "C", "LC_ALL": "C", "LC_CTYPE": "C"}
+        for name in PASSED_THROUGH:
+            if name in os.environ:
+                env[name] = os.environ[name]
+        env.update(read_env(os.path.join(case, "env")))
+
+        stdout_target = subprocess.PIPE
+        sink = None
+        if redirect:
+            sink = open(redirect, "wb")
+            stdout_target = sink
+        try:
+            run = subprocess.run([argv0] + args,
+                                 executable=os.path.abspath(options.binary),
+                                 cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                 stdout=stdout_target, stderr=subprocess.PIPE,
+                                 timeout=60)
+        finally:
+            if sink is not None:
+                sink.close()
+
+    def mark(data):
+        data = data.replace(cwd.encode(), CWD_MARK)
+        if options.docs_host:
+            data = data.replace(options.docs_host.encode(), DOCS_MARK)
+        return data
+
+    actual = {
+        "stdout": mark(run.stdout or b""),
+        "stderr": mark(run.stderr),
+        "status": f"{run.returncode}\n".encode(),
+    }
+
+    if os.environ.get("MXARC_UPDATE_GOLDEN") == "1":
+        for name, data in actual.items():
+            with open(os.path.join(case, name), "wb") as f:
+                f.write(data)
+        print(f"updated {case}")
+        return 0
+
+    ok = True
+    for name, data in actual.items():
+        expected = read_optional(os.path.join(case, name), None)
+        if expected is None:
+            print(f"missing expectation file {name}")
+            ok = False
+            continue
+        ok = compare(name, expected, data) and ok
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
