@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building and testing mxarc needs;
-# `setup.sh windows` adds the Windows cross-build packages.
+# `setup.sh windows` adds the Windows cross-build packages, `setup.sh fuzz`
+# clang for the fuzzers.
 # Idempotent; run as root. The package index is refreshed only when something
 # is missing.
 set -euo pipefail
@@ -16,6 +17,11 @@ packages=(
 # (scripts/test-windows.sh).
 if [[ "${1:-}" == windows ]]; then
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64 ninja-build)
+fi
+
+# "fuzz" adds clang and its fuzzer and sanitizer runtimes (scripts/fuzz.sh).
+if [[ "${1:-}" == fuzz ]]; then
+  packages+=(clang-14 libclang-rt-14-dev ninja-build)
 fi
 
 missing=()

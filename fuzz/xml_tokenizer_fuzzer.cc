@@ -1,0 +1,31 @@
+// Reads any bytes token by token to the end of the document or the first
+// error. Each call must consume input or end the document, and an error,
+// once returned, must be returned again.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "xml/tokenizer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using mxarc::xml::TokenKind;
+  const std::string_view document(reinterpret_cast<const char*>(data), size);
+  mxarc::xml::Tokenizer tokenizer(document);
+  // No document of n bytes has more than n + 2 tokens (a self-closing
+  // element gives two tokens for its three or more bytes, and the end of
+  // the document one more).
+  for (size_t calls = 0; calls <= size + 2; ++calls) {
+    mxarc::Result<mxarc::xml::Token> token = tokenizer.Next();
+    if (!token.ok()) {
+      const std::string first = token.error().message();
+      mxarc::Result<mxarc::xml::Token> again = tokenizer.Next();
+      if (again.ok() || again.error().message() != first) std::abort();
+      return 0;
+    }
+    if (token.value().kind == TokenKind::kEndOfDocument) return 0;
+  }
+  std::abort();
+}
