@@ -157,11 +157,9 @@ Tokenizer::Tokenizer(std::string_view document) : in_(document) {}
 // The line is counted only when a fault is found: the reader never needs it
 // otherwise, and counting on the way would cost every byte a comparison.
 bool Tokenizer::fail(size_t pos, std::string_view reason) {
+  const std::string_view before = in_.substr(0, pos);
   const size_t line =
-      1 + static_cast<size_t>(std::count(
-              in_.begin(),
-              in_.begin() + static_cast<ptrdiff_t>(std::min(pos, in_.size())),
-              '\n'));
+      1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
   error_ = SyntaxError(line, reason);
   return false;
 }
