@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -45,15 +46,24 @@ std::string viewDocument(int rows) {
   return out;
 }
 
+// Process CPU time, which other load on the machine disturbs less than the
+// wall clock.
+double cpuSeconds() {
+  return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
 template <typename Response>
 void measure(const char* name, const std::string& document) {
   double best = 1e30;
+  double best_cpu = 1e30;
   size_t rows = 0;
   for (int round = 0; round < 5; ++round) {
     Response response;
+    const double cpu_start = cpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     const mxarc::Result<void> result = response.FromXML(document);
     const auto stop = std::chrono::steady_clock::now();
+    best_cpu = std::min(best_cpu, cpuSeconds() - cpu_start);
     if (!result.ok()) {
       std::fprintf(stderr, "%s: %s\n", name, result.error().message().c_str());
       return;
@@ -62,8 +72,10 @@ void measure(const char* name, const std::string& document) {
     best = std::min(best, std::chrono::duration<double>(stop - start).count());
   }
   const double mb = static_cast<double>(document.size()) / 1e6;
-  std::printf("%s: %zu rows, %.1f MB, best %.1f ms, %.0f MB/s\n", name, rows,
-              mb, best * 1e3, mb / best);
+  std::printf(
+      "%s: %zu rows, %.1f MB, best %.1f ms (%.0f MB/s), best CPU %.1f ms "
+      "(%.0f MB/s)\n",
+      name, rows, mb, best * 1e3, mb / best, best_cpu * 1e3, mb / best_cpu);
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
