@@ -1,8 +1,8 @@
 #include "models/response_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <string_view>
@@ -60,9 +60,9 @@ class MemoryFileSystem : public platform::FileSystem {
   }
 };
 
-// Standard error goes straight to file descriptor 2, so a death test can
-// match it; anything written to standard output shows up there too, after
-// a marker, so that a stray write fails the match.
+// Standard error goes straight to the process's standard error, so a death
+// test can match it; anything written to standard output shows up there too,
+// after a marker, so that a stray write fails the match.
 class StderrConsole : public platform::Console {
  public:
   Result<void> Write(platform::Stream stream, std::string_view bytes) override {
@@ -74,12 +74,10 @@ class StderrConsole : public platform::Console {
   void EnableVirtualTerminal() override {}
 
  private:
+  // The C standard error stream is unbuffered, so nothing waits in a buffer
+  // when the process ends.
   static void writeAll(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(2, bytes.data(), bytes.size());
-      if (n <= 0) return;
-      bytes.remove_prefix(static_cast<size_t>(n));
-    }
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
   }
 };
 
