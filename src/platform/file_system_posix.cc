@@ -1,6 +1,5 @@
 #include "platform/file_system.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -85,19 +84,21 @@ class PosixFileSystem : public FileSystem {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Error("open " + path + ": " + systemMessage(errno));
     std::string contents;
-    // The reported size is only a first guess for the buffer; the read goes
-    // on until the end of the file, so a FIFO or a growing file is read whole.
+    // The reported size is only a first guess for the buffer (one byte more,
+    // so that the read which finds the end needs no room of its own); the
+    // read goes on until the end of the file, so a FIFO or a growing file is
+    // read whole.
     struct stat info;
+    size_t guess = 65536;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-      contents.reserve(static_cast<size_t>(info.st_size) + 1);
+      guess = static_cast<size_t>(info.st_size) + 1;
     }
+    contents.resize(guess);
     size_t used = 0;
     for (;;) {
-      if (contents.size() - used < 65536) {
-        contents.resize(std::max<size_t>(contents.capacity(), used + 65536));
-      }
-      const ssize_t got = ::read(fd, contents.data() + used,
-                                 contents.size() - used);
+      if (used == contents.size()) contents.resize(contents.size() * 2);
+      const ssize_t got =
+          ::read(fd, contents.data() + used, contents.size() - used);
       if (got < 0) {
         if (errno == EINTR) continue;
         const int error = errno;
