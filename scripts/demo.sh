@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs mxarc on the bundled sample answer.
+# Installs what is needed, builds, and lists the first messages of the
+# bundled sample answer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh >/dev/null
-./build/src/mxarc --help
+./build/src/mxarc list --response-file examples/list.xml --limit 5
