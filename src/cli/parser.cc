@@ -13,6 +13,7 @@
 #include "cli/help.h"
 #include "cli/messages.h"
 #include "platform/process.h"
+#include "text/quote.h"
 #include "text/utf8.h"
 
 namespace mxarc::cli {
@@ -35,7 +36,18 @@ struct Element {
   std::string_view text;  // a flag's name or character, without dashes
 };
 
-using Value = std::variant<bool, int64_t, std::string>;
+// A decoded value; the flag's kind says which member holds it.
+struct Value {
+  bool on = false;
+  int64_t number = 0;
+  std::string text;
+};
+
+Value switchValue(bool on) { return Value{on, 0, std::string()}; }
+Value numberValue(int64_t number) {
+  return Value{false, number, std::string()};
+}
+Value textValue(std::string text) { return Value{false, 0, std::move(text)}; }
 
 // One entry of the selection path: a command entered or a flag occurrence.
 using PathEntry = std::variant<const Node*, const Flag*>;
@@ -113,14 +125,12 @@ void zeroTargets(const Node& node) {
 }
 
 void applyValue(const Flag& flag, const Value& value) {
-  if (bool* const* b = std::get_if<bool*>(&flag.Target)) {
-    if (const bool* v = std::get_if<bool>(&value)) **b = *v;
-  }
+  if (bool* const* b = std::get_if<bool*>(&flag.Target)) **b = value.on;
   if (int64_t* const* i = std::get_if<int64_t*>(&flag.Target)) {
-    if (const int64_t* v = std::get_if<int64_t>(&value)) **i = *v;
+    **i = value.number;
   }
   if (std::string* const* s = std::get_if<std::string*>(&flag.Target)) {
-    if (const std::string* v = std::get_if<std::string>(&value)) **s = *v;
+    **s = value.text;
   }
 }
 
@@ -249,13 +259,13 @@ class Walk {
     const std::string name = "--" + flag.Name;
     if (flag.Kind == FlagKind::kSwitch) {
       if (queue_.empty() || queue_.front().kind != ElementKind::kFlagValue) {
-        return Value(true);
+        return switchValue(true);
       }
       const std::string lowered = lowerAscii(queue_.front().text);
       queue_.pop_front();
       Result<bool> on = DecodeSwitch(lowered);
       if (!on.ok()) return on.error().WithPrefix(name);
-      return Value(on.value());
+      return switchValue(on.value());
     }
 
     if (queue_.empty()) {
@@ -278,16 +288,16 @@ class Walk {
       case FlagKind::kInteger: {
         Result<int64_t> number = DecodeInteger(offered.text);
         if (!number.ok()) return number.error().WithPrefix(name);
-        return Value(number.value());
+        return numberValue(number.value());
       }
       case FlagKind::kExistingFile: {
-        if (offered.text == "-") return Value(std::string("-"));
+        if (offered.text == "-") return textValue("-");
         Result<std::string> path = ExpandExistingFile(offered.text, files_);
         if (!path.ok()) return path.error().WithPrefix(name);
-        return Value(std::move(path).value());
+        return textValue(std::move(path).value());
       }
       default:
-        return Value(std::string(offered.text));
+        return textValue(std::string(offered.text));
     }
   }
 
