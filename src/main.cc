@@ -11,6 +11,7 @@
 #include "commands/commands.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/http_client.h"
 #include "platform/process.h"
 #include "text/east_asian_mode.h"
 
@@ -61,8 +62,9 @@ int main(int argc, char** argv) {
   commands::Runtime runtime{
       .console = *console,
       .files = *files,
-      // TODO(coordinator): hand out the platform's HTTP client here.
-      .new_http_client = [] { return nullptr; },
+      // Made only when a command asks the service, so a run on a response
+      // file never loads the HTTP library.
+      .new_http_client = [] { return platform::NewSystemHttpClient(); },
   };
   cli::ExitOnError(*console, model.Name,
                    commands::RunSelected(app, selection, context, runtime));
