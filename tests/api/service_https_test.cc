@@ -162,6 +162,14 @@ TEST(ServiceOverHttps, SendsExactlyTheServiceHeaders) {
        {"X-Action: view", "X-Auth-User: example.com",
         "X-Auth-Password: pa55-w0rd",
         "X-Target-User:", "X-Target-User-Message-Id: 9"}},
+      // HTTP drops white space around a value, so a blank one goes out empty
+      // rather than not at all.
+      {"list with a blank mailbox",
+       false,
+       " \t ",
+       0,
+       {"X-Action: list", "X-Auth-User: example.com",
+        "X-Auth-Password: pa55-w0rd", "X-Target-User:"}},
       {"non-ASCII mailbox",
        false,
        "j\xc3\xbcrgen@example.com",
@@ -328,7 +336,7 @@ TEST(ServiceOverHttps, RefusesCertificatesItCannotTrust) {
   }
 }
 
-TEST(ServiceOverHttps, TrustsTheSystemStoreAloneWithoutTheExtraCa) {
+TEST(ServiceOverHttps, RefusesTheTestServerWithoutTheExtraCaFile) {
   auto server = startServer(answer(200, kListAnswer));
   ASSERT_NE(nullptr, server);
   Result<models::ListMessagesResponse> got = listFrom(*server, "");
