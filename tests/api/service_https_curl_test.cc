@@ -1,4 +1,4 @@
-// The service client end to end: the platform's HTTP client talking HTTPS to
+// The service client end to end: the Linux HTTP client talking HTTPS to
 // the local test server on 127.0.0.1.
 
 #include <memory>
