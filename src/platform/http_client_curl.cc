@@ -279,7 +279,8 @@ Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
     curl_slist* longer =
         api.slist_append(header_list.get(), headerLine(name, value).c_str());
     if (longer == nullptr) return Error("out of memory building the request");
-    header_list.release();
+    // The grown list's head now owns every entry, the old ones included.
+    (void)header_list.release();
     header_list.reset(longer);
   }
 
