@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the mxarc binary on one golden case and compares its output.
 
-Usage: run_golden.py --binary PATH [--docs-host HOST] CASE_DIR
+Usage: run_golden.py --binary PATH [--docs-host HOST]
+                      [--server PATH --port N] CASE_DIR
 
 See README.md in this folder for the layout of a case. With
 MXARC_UPDATE_GOLDEN=1 in the environment the expectations are rewritten
@@ -9,12 +10,14 @@ from the actual run instead of compared.
 """
 
 import argparse
+import re
 import difflib
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 CWD_MARK = b"$CWD"
 DOCS_MARK = b"$DOCS_HOST"
@@ -89,6 +92,33 @@ def read_env(path):
     return env
 
 
+def start_server(server, port, cwd, server_args):
+    """Starts the test server in `cwd` and waits until it listens."""
+    record = os.path.join(cwd, "received")
+    proc = subprocess.Popen(
+        [os.path.abspath(server), "--port", str(port), "--record", record,
+         "--lifetime", "60"] + [a.decode() for a in server_args],
+        cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE)
+    line = proc.stdout.readline()
+    if not line.startswith(b"listening on "):
+        proc.kill()
+        raise RuntimeError("test server did not start: " +
+                           (line + proc.stderr.read()).decode(errors="replace"))
+    return proc, record
+
+
+def received_requests(record):
+    """The request lines and the X- headers the server received."""
+    kept = []
+    for line in read_optional(record).split(b"\n"):
+        line = line.rstrip(b"\r")
+        if line.startswith(b"GET ") or line.startswith(b"X-") or \
+                line.startswith(b"x-"):
+            kept.append(line + b"\n")
+    return b"".join(kept)
+
+
 def show(data):
     return data.decode("utf-8", "backslashreplace").splitlines(keepends=True)
 
@@ -109,6 +139,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--docs-host", default="")
+    parser.add_argument("--server", default="")
+    parser.add_argument("--port", type=int, default=0)
     parser.add_argument("case")
     options = parser.parse_args()
     case = os.path.abspath(options.case)
@@ -129,6 +161,19 @@ def main():
                 env[name] = os.environ[name]
         env.update(read_env(os.path.join(case, "env")))
 
+        # A case with a `server` file runs against the local test server,
+        # started with the file's arguments; a `requests` file then holds
+        # the request lines and X- headers it must have received.
+        server_proc = None
+        record = None
+        server_args_path = os.path.join(case, "server")
+        if os.path.exists(server_args_path):
+            if not options.server:
+                raise RuntimeError("this case needs --server and --port")
+            server_proc, record = start_server(
+                options.server, options.port, cwd,
+                read_args(server_args_path))
+
         stdout_target = subprocess.PIPE
         sink = None
         if redirect:
@@ -143,9 +188,15 @@ def main():
         finally:
             if sink is not None:
                 sink.close()
+            if server_proc is not None:
+                server_proc.terminate()
+                server_proc.wait(timeout=10)
+        received = received_requests(record) if record else None
 
     def mark(data):
         data = data.replace(cwd.encode(), CWD_MARK)
+        # Connection errors carry how long the attempt took.
+        data = re.sub(rb"after \d+ ms", b"after N ms", data)
         if options.docs_host:
             data = data.replace(options.docs_host.encode(), DOCS_MARK)
         return data
@@ -155,6 +206,8 @@ def main():
         "stderr": mark(run.stderr),
         "status": f"{run.returncode}\n".encode(),
     }
+    if received is not None:
+        actual["requests"] = received
 
     if os.environ.get("MXARC_UPDATE_GOLDEN") == "1":
         for name, data in actual.items():
