@@ -2,7 +2,10 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "models/field_values.h"
@@ -15,12 +18,12 @@ namespace {
 struct FieldTarget {
   enum class Kind { kNone, kText, kId, kFlag };
   Kind kind = Kind::kNone;
-  std::string* text = nullptr;
+  std::string_view* text = nullptr;
   int32_t* id = nullptr;
   bool* flag = nullptr;
 };
 
-FieldTarget textField(std::string& field) {
+FieldTarget textField(std::string_view& field) {
   return {FieldTarget::Kind::kText, &field, nullptr, nullptr};
 }
 FieldTarget idField(int32_t& field) {
@@ -69,11 +72,64 @@ size_t estimateRows(std::string_view document) {
   return count;
 }
 
-// Decodes the document into `response_name` and `rows`. Walks the tokens
-// with a depth counter and no recursion, so any nesting depth is fine.
-template <typename Row>
-Result<void> decodeDocument(std::string_view document, XMLName& response_name,
-                            std::vector<Row>& rows) {
+// The raw text of the text field being read. Most fields are one piece of
+// character data, which is kept as it lies in the document until the field
+// ends; only a field of several pieces, or a piece the reader had to rewrite
+// (references, carriage returns), which lives in the reader's buffer only
+// until its next token, is gathered in `joined`.
+class PendingText {
+ public:
+  explicit PendingText(std::string_view document) : document_(document) {}
+
+  void Start() {
+    pieces_ = 0;
+    joined_.clear();
+    use_joined_ = false;
+  }
+
+  void Add(std::string_view piece) {
+    if (pieces_++ == 0 && inDocument(piece)) {
+      single_ = piece;
+      return;
+    }
+    if (!use_joined_) {
+      use_joined_ = true;
+      if (pieces_ > 1) joined_.assign(single_);
+    }
+    joined_.append(piece);
+  }
+
+  std::string_view Finish(TextStorage& storage) const {
+    if (pieces_ == 0) return {};
+    return storage.Keep(use_joined_ ? std::string_view(joined_) : single_);
+  }
+
+ private:
+  bool inDocument(std::string_view piece) const {
+    const std::less_equal<const char*> at_most;
+    return at_most(document_.data(), piece.data()) &&
+           at_most(piece.data() + piece.size(),
+                   document_.data() + document_.size());
+  }
+
+  std::string_view document_;
+  std::string_view single_;
+  std::string joined_;
+  size_t pieces_ = 0;
+  bool use_joined_ = false;
+};
+
+// Decodes the document into `response`. Walks the tokens with a depth
+// counter and no recursion, so any nesting depth is fine.
+template <typename Response>
+Result<void> decodeDocument(std::string_view document, Response& response) {
+  using Row = typename decltype(response.Rows)::value_type;
+  XMLName& response_name = response.XMLResponse;
+  std::vector<Row>& rows = response.Rows;
+  // Decoded texts are never longer than the markup they come from, so the
+  // document's size is room enough for all of them.
+  auto storage = std::make_shared<TextStorage>(document.size());
+  response.Storage = storage;
   xml::Tokenizer reader(document);
   for (;;) {
     Result<xml::Token> token = reader.Next();
@@ -90,6 +146,7 @@ Result<void> decodeDocument(std::string_view document, XMLName& response_name,
   size_t skip_depth = 0;  // while skipping, the skipped element's depth
   Row* row = nullptr;
   FieldTarget field;
+  PendingText text(document);
   std::string raw;  // the raw text of an `id` or `attachments` element
 
   for (;;) {
@@ -114,7 +171,7 @@ Result<void> decodeDocument(std::string_view document, XMLName& response_name,
                        FieldTarget::Kind::kNone) {
           // Each occurrence starts afresh, so the last one wins.
           if (field.kind == FieldTarget::Kind::kText) {
-            field.text->clear();
+            text.Start();
           } else {
             raw.clear();
           }
@@ -129,14 +186,7 @@ Result<void> decodeDocument(std::string_view document, XMLName& response_name,
           break;
         }
         if (field.kind == FieldTarget::Kind::kText) {
-          // A fresh string is allocated at exactly the text's size; growing
-          // an empty one would round its capacity up to twice the inline
-          // buffer, which adds up over a million rows.
-          if (field.text->empty()) {
-            *field.text = std::string(token.text);
-          } else {
-            field.text->append(token.text);
-          }
+          text.Add(token.text);
         } else {
           raw.append(token.text);
         }
@@ -148,7 +198,9 @@ Result<void> decodeDocument(std::string_view document, XMLName& response_name,
         }
         if (depth == kFieldDepth - 1 &&
             field.kind != FieldTarget::Kind::kNone) {
-          if (field.kind == FieldTarget::Kind::kId) {
+          if (field.kind == FieldTarget::Kind::kText) {
+            *field.text = text.Finish(*storage);
+          } else if (field.kind == FieldTarget::Kind::kId) {
             Result<int32_t> id = ParseId(raw);
             if (!id.ok()) return id.error();
             *field.id = id.value();
@@ -172,12 +224,32 @@ Result<void> decodeDocument(std::string_view document, XMLName& response_name,
 
 }  // namespace
 
+TextStorage::TextStorage(size_t expected)
+    : next_block_(std::max<size_t>(expected, 4096)) {}
+
+std::string_view TextStorage::Keep(std::string_view text) {
+  if (text.empty()) return {};
+  if (text.size() > left_) {
+    const size_t size = std::max(text.size(), next_block_);
+    // Not zero-filled: every byte handed out is written first.
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    free_ = blocks_.back().get();
+    left_ = size;
+    next_block_ = size;
+  }
+  std::copy(text.begin(), text.end(), free_);
+  const std::string_view kept(free_, text.size());
+  free_ += text.size();
+  left_ -= text.size();
+  return kept;
+}
+
 Result<void> ListMessagesResponse::FromXML(std::string_view document) {
-  return decodeDocument(document, XMLResponse, Rows);
+  return decodeDocument(document, *this);
 }
 
 Result<void> ViewMessageResponse::FromXML(std::string_view document) {
-  return decodeDocument(document, XMLResponse, Rows);
+  return decodeDocument(document, *this);
 }
 
 }  // namespace mxarc::models

@@ -1,7 +1,9 @@
 #ifndef MXARC_MODELS_MESSAGES_H_
 #define MXARC_MODELS_MESSAGES_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,15 +35,41 @@ struct XMLName {
   std::string Local;
 };
 
+// Where the texts of a decoded answer are kept: back to back in one block
+// (more only if the first one fills up), so a row's text costs no allocation
+// of its own. Blocks never move, so views into them stay valid as long as the
+// storage lives.
+class TextStorage {
+ public:
+  // Room for `expected` bytes of text in the first block. Pages of it that
+  // are never written are never touched either, so an overestimate costs
+  // address space only.
+  explicit TextStorage(size_t expected);
+
+  // A lasting copy of `text`.
+  std::string_view Keep(std::string_view text);
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;
+  size_t left_ = 0;
+  size_t next_block_ = 0;
+};
+
+// The text fields of the rows below view into the record's `Storage`, which
+// the decoder fills and which copies of the record share; a text assigned
+// from elsewhere must outlive the record.
 struct ListMessagesResponseRow {
   int32_t ID = 0;
-  std::string Received;
+  std::string_view Received;
 };
 
 // The answer to a message list request.
 struct ListMessagesResponse {
   XMLName XMLResponse;
   std::vector<ListMessagesResponseRow> Rows;
+  // The texts the rows view into.
+  std::shared_ptr<const TextStorage> Storage;
 
   // Decodes one whole XML document into this fresh record. On failure the
   // record's contents are of no use.
@@ -50,19 +78,21 @@ struct ListMessagesResponse {
 
 struct ViewMessageResponseRow {
   int32_t ID = 0;
-  std::string From;
-  std::string To;
-  std::string Subject;
-  std::string Body;
-  std::string BodyType;
+  std::string_view From;
+  std::string_view To;
+  std::string_view Subject;
+  std::string_view Body;
+  std::string_view BodyType;
   bool Attachments = false;
-  std::string Received;
+  std::string_view Received;
 };
 
 // The answer to a message details request.
 struct ViewMessageResponse {
   XMLName XMLResponse;
   std::vector<ViewMessageResponseRow> Rows;
+  // The texts the rows view into.
+  std::shared_ptr<const TextStorage> Storage;
 
   // Decodes one whole XML document into this fresh record. On failure the
   // record's contents are of no use.

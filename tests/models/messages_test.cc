@@ -16,7 +16,7 @@ std::string decodeList(std::string_view document) {
   if (!result.ok()) return "error: " + result.error().message();
   std::string out;
   for (const ListMessagesResponseRow& row : response.Rows) {
-    out += "[" + std::to_string(row.ID) + "," + row.Received + "]";
+    out += "[" + std::to_string(row.ID) + "," + std::string(row.Received) + "]";
   }
   return out;
 }
@@ -29,9 +29,11 @@ std::string decodeView(std::string_view document) {
   if (!result.ok()) return "error: " + result.error().message();
   std::string out;
   for (const ViewMessageResponseRow& row : response.Rows) {
-    out += "[" + std::to_string(row.ID) + "|" + row.From + "|" + row.To + "|" +
-           row.Subject + "|" + row.Body + "|" + row.BodyType + "|" +
-           (row.Attachments ? "true" : "false") + "|" + row.Received + "]";
+    out += "[" + std::to_string(row.ID) + "|" + std::string(row.From) + "|" +
+           std::string(row.To) + "|" + std::string(row.Subject) + "|" +
+           std::string(row.Body) + "|" + std::string(row.BodyType) + "|" +
+           (row.Attachments ? "true" : "false") + "|" +
+           std::string(row.Received) + "]";
   }
   return out;
 }
