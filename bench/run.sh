@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Whole-process benchmarks of mxarc against Debian's xmlwf (expat) and a C
+# program that does nothing; see bench/README.md. One command from a fresh
+# clone:
+#
+#   bash bench/run.sh
+#
+# Builds mxarc and the bench tools in release mode in build-bench/ (or
+# $MXARC_BENCH_BUILD), writes the saved answers there once, then times every
+# case on the same files: median wall time and median peak resident memory
+# over $RUNS runs (default 7) after one warm-up run, and over $START_RUNS runs
+# (default 51) for the start-up cases. Needs xmlwf (`bash scripts/setup.sh
+# bench` installs it).
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${MXARC_BENCH_BUILD:-$repo/build-bench}
+runs=${RUNS:-7}
+start_runs=${START_RUNS:-51}
+
+if ! command -v xmlwf >/dev/null; then
+  echo "run.sh: xmlwf is missing; run: bash scripts/setup.sh bench" >&2
+  exit 1
+fi
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+if [[ ! -f $build/CMakeCache.txt ]]; then
+  cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+    -DMXARC_BUILD_TESTS=OFF -DMXARC_BUILD_BENCH=ON >/dev/null
+fi
+cmake --build "$build" -j2 --target mxarc mxarc_bench_answers mxarc_bench_time \
+  >/dev/null
+cc -O2 -o "$build/bench/noop" "$repo/bench/noop.c"
+
+data=$build/bench/answers
+if [[ ! -f $data/view-100k.xml ]]; then
+  mkdir -p "$data"
+  "$build/bench/mxarc_bench_answers" "$data"
+fi
+
+mxarc=$build/src/mxarc
+timer=$build/bench/mxarc_bench_time
+noop=$build/bench/noop
+
+# measure NAME RUNS COMMAND...: prints a line and sets time_NAME, rss_NAME.
+measure() {
+  local name=$1 n=$2
+  shift 2
+  local out
+  out=$("$timer" "$n" "$@")
+  printf -v "time_$name" '%s' "${out% *}"
+  printf -v "rss_$name" '%s' "${out#* }"
+  printf '%-22s %9.4f s %9d KiB\n' "$name" "${out% *}" "${out#* }"
+}
+
+# ratio A B: A / B to two places.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+echo "mxarc bench, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores," \
+  "load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "files: $(cd "$data" && ls -l --block-size=K -- *.xml |
+  awk '{ printf "%s %s  ", $9, $5 }')"
+echo "medians of $runs runs (start-up: $start_runs runs), after one warm-up"
+echo
+
+measure list_1m "$runs" "$mxarc" list --response-file "$data/list-1m.xml"
+measure xmlwf_list_1m "$runs" xmlwf "$data/list-1m.xml"
+measure view_body "$runs" "$mxarc" view --include-body \
+  --response-file "$data/view-100k.xml"
+measure view_table "$runs" "$mxarc" view --response-file "$data/view-100k.xml"
+measure xmlwf_view "$runs" xmlwf "$data/view-100k.xml"
+measure list_100k "$runs" "$mxarc" list --response-file "$data/list-100k.xml"
+measure list_10k "$start_runs" "$mxarc" list --response-file \
+  "$data/list-10k.xml"
+measure list_small "$start_runs" "$mxarc" list --response-file \
+  "$data/list-small.xml"
+measure help "$start_runs" "$mxarc" --help
+measure noop "$start_runs" "$noop"
+
+echo
+echo "ratios (mxarc / reference; targets: time <= 0.40, memory <= 1.00," \
+  "start-up <= 2.00)"
+printf '%-22s time %s  memory %s\n' "list 1M / xmlwf" \
+  "$(ratio "$time_list_1m" "$time_xmlwf_list_1m")" \
+  "$(ratio "$rss_list_1m" "$rss_xmlwf_list_1m")"
+printf '%-22s time %s  memory %s\n' "view body / xmlwf" \
+  "$(ratio "$time_view_body" "$time_xmlwf_view")" \
+  "$(ratio "$rss_view_body" "$rss_xmlwf_view")"
+printf '%-22s time %s  memory %s\n' "view table / xmlwf" \
+  "$(ratio "$time_view_table" "$time_xmlwf_view")" \
+  "$(ratio "$rss_view_table" "$rss_xmlwf_view")"
+printf '%-22s time %s\n' "--help / noop" "$(ratio "$time_help" "$time_noop")"
+printf '%-22s time %s\n' "list small / noop" \
+  "$(ratio "$time_list_small" "$time_noop")"
+
+# Time per row above the fixed cost of a run (the 3-row answer), so that
+# start-up does not hide or fake a slope.
+per_row() {
+  awk -v t="$1" -v base="$time_list_small" -v rows="$2" \
+    'BEGIN { printf "%.1f", (t - base) / rows * 1e9 }'
+}
+echo
+echo "list, time per row above the 3-row run (target: within +/-30%)"
+p10k=$(per_row "$time_list_10k" 10000)
+p100k=$(per_row "$time_list_100k" 100000)
+p1m=$(per_row "$time_list_1m" 1000000)
+printf '%-22s %s ns\n' "10,000 rows" "$p10k" "100,000 rows" "$p100k" \
+  "1,000,000 rows" "$p1m"
+printf '%-22s %s\n' "1M / 10k per row" "$(ratio "$p1m" "$p10k")"
+printf '%-22s %s\n' "1M / 100k per row" "$(ratio "$p1m" "$p100k")"

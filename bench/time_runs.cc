@@ -1,0 +1,104 @@
+// Runs one command several times and prints the median wall time and the
+// median peak resident memory of the whole process:
+//
+//   mxarc_bench_time RUNS COMMAND [ARGUMENT...]
+//
+// prints "SECONDS KIB" on one line. The command runs once more before the
+// timed runs, as a warm-up (page cache, dynamic loader caches). Its standard
+// input and output are /dev/null and its standard error is kept; any exit
+// status other than 0 ends the measurement with status 1, so a failed run is
+// never reported as a figure.
+//
+// Wall time is taken with the monotonic clock around spawning and waiting,
+// peak memory from the child's resource usage (ru_maxrss), the figure that
+// `/usr/bin/time -v` reports as "Maximum resident set size", with nanosecond
+// instead of centisecond time resolution, which start-up times need.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Sample {
+  double seconds = 0;
+  long max_rss_kib = 0;
+};
+
+double now() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+bool runOnce(char** command, Sample* sample) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const double start = now();
+  pid_t pid;
+  const int spawned =
+      posix_spawnp(&pid, command[0], &actions, nullptr, command, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    std::fprintf(stderr, "mxarc_bench_time: cannot start %s\n", command[0]);
+    return false;
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) {
+    std::perror("mxarc_bench_time: wait4");
+    return false;
+  }
+  sample->seconds = now() - start;
+  sample->max_rss_kib = usage.ru_maxrss;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "mxarc_bench_time: %s failed (status %d)\n",
+                 command[0], status);
+    return false;
+  }
+  return true;
+}
+
+template <typename T>
+T median(std::vector<T> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s RUNS COMMAND [ARGUMENT...]\n", argv[0]);
+    return 2;
+  }
+  const int runs = std::atoi(argv[1]);
+  if (runs < 1) {
+    std::fprintf(stderr, "mxarc_bench_time: RUNS must be at least 1\n");
+    return 2;
+  }
+  char** command = argv + 2;
+  Sample sample;
+  if (!runOnce(command, &sample)) return 1;  // warm-up
+  std::vector<double> seconds;
+  std::vector<long> rss;
+  for (int i = 0; i < runs; ++i) {
+    if (!runOnce(command, &sample)) return 1;
+    seconds.push_back(sample.seconds);
+    rss.push_back(sample.max_rss_kib);
+  }
+  std::printf("%.6f %ld\n", median(seconds), median(rss));
+  return 0;
+}
