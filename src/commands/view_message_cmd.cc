@@ -12,15 +12,26 @@ std::string_view yesNo(bool value) { return value ? "Yes" : "No"; }
 
 // Writes each message as labelled lines followed by its body. Output is
 // gathered in a buffer and written in large pieces, so a long answer costs
-// few system calls.
+// few system calls; a value too long for the buffer goes out from where it
+// lies, since a copy would double the memory the answer already takes.
 void writeBlocks(const models::ViewMessageResponse& response,
                  platform::Console& console) {
   constexpr size_t kFlushAt = 1 << 16;
   std::string out;
-  const auto line = [&out](std::string_view label, std::string_view value) {
+  const auto put = [&out, &console](std::string_view text) {
+    if (text.size() < kFlushAt) {
+      out.append(text);
+      return;
+    }
+    WriteOut(console, out);
+    out.clear();
+    WriteOut(console, text);
+  };
+  const auto line = [&out, &put](std::string_view label,
+                                 std::string_view value) {
     out.append(label);
     out.append(" ");
-    out.append(value);
+    put(value);
     out.append("\n");
   };
   for (const models::ViewMessageResponseRow& row : response.Rows) {
@@ -33,7 +44,7 @@ void writeBlocks(const models::ViewMessageResponse& response,
     line("Body Type: ", row.BodyType);
     out.append("\n");
     out.append("-------CONTENT START------- \n");
-    out.append(row.Body);
+    put(row.Body);
     out.append("\n");
     out.append("-------CONTENT END------- \n");
     if (out.size() >= kFlushAt) {
