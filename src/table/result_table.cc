@@ -55,23 +55,44 @@ class ResultTable::Writer {
   }
 
   void Append(std::string_view bytes) {
+    if (console_ != nullptr && bytes.size() >= kChunkSize) {
+      // A text longer than a chunk goes out from where it lies.
+      Flush();
+      write(bytes);
+      return;
+    }
     buffer_.append(bytes);
     flushIfFull();
   }
-  void AppendSpaces(size_t count) { buffer_.append(count, ' '); }
+  void AppendSpaces(size_t count) { AppendRepeated(' ', count); }
+  // `count` copies of `c`, a chunk at a time, so a column as wide as a huge
+  // cell never needs a string of its width.
+  void AppendRepeated(char c, size_t count) {
+    while (count > 0) {
+      const size_t piece =
+          console_ != nullptr ? std::min(count, kChunkSize) : count;
+      buffer_.append(piece, c);
+      count -= piece;
+      flushIfFull();
+    }
+  }
   void Append(char c) { buffer_ += c; }
 
   void Flush() {
     if (console_ == nullptr || buffer_.empty()) return;
-    if (!failed_ && !console_->Write(platform::Stream::kOut, buffer_).ok()) {
-      failed_ = true;
-    }
+    write(buffer_);
     buffer_.clear();
   }
 
   std::string Take() { return std::move(buffer_); }
 
  private:
+  void write(std::string_view bytes) {
+    if (!failed_ && !console_->Write(platform::Stream::kOut, bytes).ok()) {
+      failed_ = true;
+    }
+  }
+
   void flushIfFull() {
     if (console_ != nullptr && buffer_.size() >= kChunkSize) Flush();
   }
@@ -190,12 +211,14 @@ void ResultTable::layOut(Writer& writer) const {
   for (size_t i = 0; i < row_ends_.size(); ++i) measureRow(dataRow(i));
   if (has_footer_) measureRow(footer);
 
-  std::string rule = "+";
-  for (const size_t w : widths) {
-    rule.append(w + 2, '-');
-    rule += '+';
-  }
-  rule += '\n';
+  const auto writeRule = [&] {
+    writer.Append('+');
+    for (const size_t w : widths) {
+      writer.AppendRepeated('-', w + 2);
+      writer.Append('+');
+    }
+    writer.Append('\n');
+  };
 
   // Per-row scratch space, allocated once: the text each cell shows, the
   // text it is measured by, and where the next line of each starts.
@@ -240,16 +263,16 @@ void ResultTable::layOut(Writer& writer) const {
     }
   };
 
-  writer.Append(rule);
+  writeRule();
   writeRow(header, Case::kUpper);
-  writer.Append(rule);
+  writeRule();
   for (size_t i = 0; i < row_ends_.size(); ++i)
     writeRow(dataRow(i), Case::kAsGiven);
   if (has_footer_) {
-    writer.Append(rule);
+    writeRule();
     writeRow(footer, Case::kUpper);
   }
-  writer.Append(rule);
+  writeRule();
 }
 
 }  // namespace mxarc::table
