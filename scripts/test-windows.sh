@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Cross-builds the Windows flavour of mxarc with MinGW-w64 into build-windows/
+# (or $MXARC_WINDOWS_BUILD_DIR) and runs its CTest suite under Wine. The HTTP
+# client tests talk to the local HTTPS test server, built natively into
+# build-windows/host and started here; the test CA is added to the trusted
+# roots of the build's own Wine prefix.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+bash scripts/setup.sh windows
+
+build_dir=${MXARC_WINDOWS_BUILD_DIR:-build-windows}
+jobs=$(nproc)
+cmake -S . -B "$build_dir" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build_dir" -j"$jobs"
+
+# The test server runs on Linux: Wine programs reach it over the loopback.
+cmake -S . -B "$build_dir/host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  >/dev/null
+cmake --build "$build_dir/host" --target mxarc_test_server -j"$jobs"
+
+# One Wine prefix per build folder (CMAKE_CROSSCOMPILING_EMULATOR names the
+# same one); its first start-up takes a while, so it happens once, here.
+export WINEPREFIX=$root/$build_dir/wine WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+[[ -x $wine ]] || wine=$(command -v wine64 || command -v wine)
+wineserver=/usr/lib/wine/wineserver
+[[ -x $wineserver ]] || wineserver=$(command -v wineserver)
+# One Wine server for all test processes instead of one per process, and
+# Wine's background services started here, away from the test output (they
+# would hold its pipes open).
+"$wineserver" -p
+[[ -f $WINEPREFIX/system.reg ]] ||
+  echo "test-windows: creating the Wine prefix $WINEPREFIX"
+"$wine" wineboot >/dev/null 2>&1 </dev/null
+certs=$root/tests/support/certs
+"$wine" "$build_dir/tests/platform/mxarc_trust_test_ca.exe" "$certs/ca.pem"
+
+servers=()
+stop_all() {
+  for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  "$wineserver" -k 2>/dev/null || true
+}
+trap stop_all EXIT
+
+# start_server NAME ARGS...: starts a test server on a free port and sets
+# the variable NAME to that port.
+start_server() {
+  local name=$1
+  shift
+  local out=$build_dir/server-$name.out
+  "$build_dir/host/tests/support/mxarc_test_server" --lifetime 1200 "$@" \
+    >"$out" 2>&1 &
+  servers+=($!)
+  local port=
+  for _ in $(seq 100); do
+    port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$out")
+    [[ -n $port ]] && break
+    sleep 0.1
+  done
+  [[ -n $port ]] || { cat "$out"; echo "test-windows: $name did not start"; exit 1; }
+  printf -v "$name" '%s' "$port"
+}
+
+record=$root/$build_dir/server-requests.txt
+start_server MXARC_TEST_SERVER_PORT --record "$record" \
+  --status 200 --body "hello" \
+  --path /error --status 500 --body "boom" \
+  --path /redirect/same --status 302 --header "Location: /final" \
+  --path /redirect/relative --status 307 --header "Location: final" \
+  --path /redirect/other --status 302 \
+    --header "Location: https://127.0.0.1:1/final" \
+  --path /redirect/http --status 301 \
+    --header "Location: http://localhost:1/final" \
+  --path /redirect/loop --status 302 --header "Location: /redirect/loop" \
+  --path /final --status 200 --body "final" \
+  --path /cut --status 200 --body "abcdefghij" --cut-after 4
+start_server MXARC_TEST_UNTRUSTED_PORT \
+  --cert "$certs/untrusted.pem" --key "$certs/untrusted.key"
+start_server MXARC_TEST_OTHER_HOST_PORT \
+  --cert "$certs/other_host.pem" --key "$certs/other_host.key"
+export MXARC_TEST_SERVER_PORT MXARC_TEST_UNTRUSTED_PORT \
+  MXARC_TEST_OTHER_HOST_PORT
+export MXARC_TEST_SERVER_RECORD=$record
+
+ctest --test-dir "$build_dir" --output-on-failure -j"$jobs"

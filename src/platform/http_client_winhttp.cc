@@ -1,0 +1,416 @@
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/http_client.h"
+
+// <winhttp.h> needs the types of <windows.h>.
+// clang-format off
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <winhttp.h>
+// clang-format on
+
+#include "platform/wide_text_win32.h"
+
+namespace mxarc::platform {
+namespace {
+
+constexpr int kMaxRedirects = 10;
+constexpr int kConnectTimeoutMilliseconds = 30000;
+
+// Closes a WinHTTP handle when it goes out of scope.
+class Handle {
+ public:
+  explicit Handle(HINTERNET handle = nullptr) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (handle_ != nullptr) ::WinHttpCloseHandle(handle_);
+  }
+  HINTERNET get() const { return handle_; }
+  void reset(HINTERNET handle) {
+    if (handle_ != nullptr) ::WinHttpCloseHandle(handle_);
+    handle_ = handle;
+  }
+  explicit operator bool() const { return handle_ != nullptr; }
+
+ private:
+  HINTERNET handle_;
+};
+
+// An error text is shown on one line, whatever the system put into it.
+std::string oneLine(std::string_view text) {
+  std::string out;
+  for (const char c : text) out += (c == '\r' || c == '\n') ? ' ' : c;
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// WinHTTP's own error codes (12001 to 12192) have their texts in
+// winhttp.dll, not in the system's message table.
+std::string winHttpMessage(DWORD error) {
+  if (error >= WINHTTP_ERROR_BASE && error <= WINHTTP_ERROR_LAST) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
+            FORMAT_MESSAGE_IGNORE_INSERTS,
+        ::GetModuleHandleW(L"winhttp.dll"), error,
+        MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
+        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    if (length > 0 && buffer != nullptr) {
+      std::string message = oneLine(Utf8FromWide({buffer, length}));
+      ::LocalFree(buffer);
+      if (!message.empty()) return message;
+    }
+    return "WinHTTP error " + std::to_string(error);
+  }
+  return oneLine(SystemMessage(error));
+}
+
+Error lastError() { return Error(winHttpMessage(::GetLastError())); }
+
+bool isTokenChar(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+      (c >= '0' && c <= '9')) {
+    return true;
+  }
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// A CR or LF would end the header line early and let the rest of the value
+// forge further headers; a NUL would cut it short. Neither the refusal nor any
+// other text shows the value: it may be the password.
+Result<void> checkHeaders(const HttpRequest& request) {
+  for (const auto& [name, value] : request.headers) {
+    if (name.empty()) return Error("cannot send a header without a name");
+    for (const char c : name) {
+      if (!isTokenChar(c)) {
+        return Error("cannot send a header with an invalid name");
+      }
+    }
+    if (value.find_first_of(std::string_view("\r\n\0", 3)) !=
+        std::string::npos) {
+      return Error("cannot send header \"" + name +
+                   "\": its value holds a CR, LF or NUL character");
+    }
+  }
+  return {};
+}
+
+// How the header bytes reach WinHTTP so that they leave unchanged.
+enum class HeaderForm {
+  // WinHttpAddRequestHeadersEx with narrow strings (Windows 11 and Server
+  // 2022 on): the bytes as they are.
+  kBytes,
+  // Older Windows narrows the wide header text one character to one byte
+  // (ISO-8859-1), so each byte is widened to the character of the same
+  // number; a plain UTF-8 to UTF-16 conversion would reach the server as
+  // different bytes.
+  kLatin1,
+  // Wine narrows the wide header text to UTF-8, so UTF-8 text is widened as
+  // UTF-8; bytes that are not UTF-8 cannot be sent unchanged there.
+  kUtf8,
+};
+
+// WinHttpAddRequestHeadersEx and its header record, which older SDK headers
+// lack; a record of two narrow strings when the UNICODE flag is not given.
+struct ExtendedHeader {
+  const char* name;
+  const char* value;
+};
+using AddRequestHeadersEx = DWORD(WINAPI*)(HINTERNET, DWORD, ULONGLONG,
+                                           ULONGLONG, DWORD, ExtendedHeader*);
+
+struct HeaderApi {
+  HeaderForm form = HeaderForm::kLatin1;
+  AddRequestHeadersEx add_ex = nullptr;
+};
+
+template <typename F>
+F procedure(const wchar_t* module, const char* name) {
+  const HMODULE handle = ::GetModuleHandleW(module);
+  if (handle == nullptr) return nullptr;
+  return reinterpret_cast<F>(
+      reinterpret_cast<void*>(::GetProcAddress(handle, name)));
+}
+
+HeaderApi findHeaderApi() {
+  HeaderApi api;
+  api.add_ex = procedure<AddRequestHeadersEx>(L"winhttp.dll",
+                                              "WinHttpAddRequestHeadersEx");
+  if (api.add_ex != nullptr) {
+    api.form = HeaderForm::kBytes;
+  } else if (procedure<void*>(L"ntdll.dll", "wine_get_version") != nullptr) {
+    api.form = HeaderForm::kUtf8;
+  }
+  return api;
+}
+
+bool isUtf8(std::string_view text) {
+  return text.empty() ||
+         ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                               static_cast<int>(text.size()), nullptr, 0) > 0;
+}
+
+// One header line for WinHttpAddRequestHeaders.
+std::wstring headerLine(HeaderForm form, const std::string& name,
+                        const std::string& value) {
+  std::wstring line;
+  for (const char c : name) line += static_cast<wchar_t>(c);
+  line += L": ";
+  if (form == HeaderForm::kUtf8) {
+    line += WideFromUtf8(value);
+  } else {
+    for (const char c : value) {
+      line += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    }
+  }
+  line += L"\r\n";
+  return line;
+}
+
+Result<void> addHeaders(const HeaderApi& api, HINTERNET request,
+                        const HttpRequest& message) {
+  for (const auto& [name, value] : message.headers) {
+    if (api.form == HeaderForm::kBytes) {
+      ExtendedHeader header{name.c_str(), value.c_str()};
+      const DWORD error =
+          api.add_ex(request, WINHTTP_ADDREQ_FLAG_ADD, 0, 0, 1, &header);
+      if (error != ERROR_SUCCESS) return Error(winHttpMessage(error));
+      continue;
+    }
+    if (api.form == HeaderForm::kUtf8 && !isUtf8(value)) {
+      return Error("cannot send header \"" + name +
+                   "\": its value is not UTF-8 text");
+    }
+    const std::wstring line = headerLine(api.form, name, value);
+    if (!::WinHttpAddRequestHeaders(request, line.c_str(),
+                                    static_cast<DWORD>(line.size()),
+                                    WINHTTP_ADDREQ_FLAG_ADD)) {
+      return lastError();
+    }
+  }
+  return {};
+}
+
+std::wstring lowerAscii(std::wstring text) {
+  for (wchar_t& c : text) {
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  }
+  return text;
+}
+
+// The parts of a URL that WinHTTP needs, with the scheme and host lower-cased
+// so that origins compare by value.
+struct Target {
+  std::wstring scheme;
+  std::wstring host;
+  INTERNET_PORT port = 0;
+  std::wstring path;  // with the query, "/" when the URL has none
+
+  bool SameOrigin(const Target& other) const {
+    return scheme == other.scheme && host == other.host && port == other.port;
+  }
+};
+
+std::optional<Target> crack(const std::wstring& url) {
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.dwSchemeLength = static_cast<DWORD>(-1);
+  parts.dwHostNameLength = static_cast<DWORD>(-1);
+  parts.dwUrlPathLength = static_cast<DWORD>(-1);
+  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (!::WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0,
+                         &parts)) {
+    return std::nullopt;
+  }
+  Target target;
+  target.scheme =
+      lowerAscii(std::wstring(parts.lpszScheme, parts.dwSchemeLength));
+  target.host =
+      lowerAscii(std::wstring(parts.lpszHostName, parts.dwHostNameLength));
+  target.port = parts.nPort;
+  target.path = std::wstring(parts.lpszUrlPath, parts.dwUrlPathLength) +
+                std::wstring(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (target.path.empty() || target.path.front() != L'/') {
+    target.path.insert(0, 1, L'/');
+  }
+  if (target.host.empty()) return std::nullopt;
+  return target;
+}
+
+// The absolute URL that a Location value names, seen from `from`.
+std::wstring resolve(const Target& from, const std::wstring& location) {
+  const size_t colon = location.find(L':');
+  const size_t first_slash = location.find(L'/');
+  if (colon != std::wstring::npos && colon < first_slash) return location;
+  const std::wstring origin =
+      from.scheme + L"://" + from.host + L":" + std::to_wstring(from.port);
+  if (location.starts_with(L"//")) return from.scheme + L":" + location;
+  if (location.starts_with(L"/")) return origin + location;
+  std::wstring base = from.path.substr(0, from.path.find(L'?'));
+  base.erase(base.rfind(L'/') + 1);
+  return origin + base + location;
+}
+
+bool isFollowedRedirect(DWORD status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 ||
+         status == 308;
+}
+
+void setDword(HINTERNET handle, DWORD option, DWORD value) {
+  ::WinHttpSetOption(handle, option, &value, sizeof value);
+}
+
+class WinHttpClient final : public HttpClient {
+ public:
+  Result<HttpResponse> Send(const HttpRequest& request) override;
+
+ private:
+  Result<void> open();
+
+  // One request and its answer; a redirect is an answer like any other.
+  Result<HttpResponse> exchange(const Target& target,
+                                const HttpRequest& request,
+                                std::optional<std::wstring>& location);
+
+  Handle session_;
+  HeaderApi header_api_;
+};
+
+Result<void> WinHttpClient::open() {
+  if (session_) return {};
+  // The system's proxy settings, found out automatically where the system
+  // can (Windows 8.1 and later), else as configured for WinHTTP.
+  HINTERNET session =
+      ::WinHttpOpen(L"mxarc", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+  if (session == nullptr) {
+    session = ::WinHttpOpen(L"mxarc", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                            WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+  }
+  if (session == nullptr) return lastError();
+  session_.reset(session);
+  header_api_ = findHeaderApi();
+  // No deadline for the request as a whole; only connecting is limited.
+  ::WinHttpSetTimeouts(session, 0, kConnectTimeoutMilliseconds, 0, 0);
+  return {};
+}
+
+Result<HttpResponse> WinHttpClient::Send(const HttpRequest& request) {
+  // Checked before anything is opened: a refused request sends nothing.
+  if (request.method != "GET") {
+    return Error("unsupported HTTP method: only GET requests are sent");
+  }
+  Result<void> headers = checkHeaders(request);
+  if (!headers.ok()) return headers.error();
+  const std::optional<Target> first = crack(WideFromUtf8(request.url));
+  if (!first) return Error("invalid URL: " + oneLine(request.url));
+  if (first->scheme != L"https") {
+    return Error("refusing to send the request over " +
+                 Utf8FromWide(first->scheme) + ": only https is used");
+  }
+  Result<void> opened = open();
+  if (!opened.ok()) return opened.error();
+
+  Target target = *first;
+  for (int redirects = 0;; ++redirects) {
+    std::optional<std::wstring> location;
+    Result<HttpResponse> answer = exchange(target, request, location);
+    if (!answer.ok() || !location) return answer;
+    // The credentials ride in the headers, so they may only go back to the
+    // server they were meant for; anywhere else, the redirect itself is the
+    // answer.
+    const std::optional<Target> next = crack(resolve(target, *location));
+    if (!next || !next->SameOrigin(*first)) return answer;
+    if (redirects == kMaxRedirects) {
+      return Error("too many redirects: more than 10 redirects");
+    }
+    target = *next;
+  }
+}
+
+Result<HttpResponse> WinHttpClient::exchange(
+    const Target& target, const HttpRequest& request,
+    std::optional<std::wstring>& location) {
+  Handle connection(
+      ::WinHttpConnect(session_.get(), target.host.c_str(), target.port, 0));
+  if (!connection) return lastError();
+  Handle handle(::WinHttpOpenRequest(
+      connection.get(), L"GET", target.path.c_str(), nullptr,
+      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
+  if (!handle) return lastError();
+  // WinHTTP's own redirect following cannot be limited to one origin, and
+  // the program keeps no cookies and never logs on with the Windows account.
+  setDword(handle.get(), WINHTTP_OPTION_DISABLE_FEATURE,
+           WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES);
+  setDword(handle.get(), WINHTTP_OPTION_AUTOLOGON_POLICY,
+           WINHTTP_AUTOLOGON_SECURITY_LEVEL_HIGH);
+  // The certificate checks stay as they are: WinHTTP verifies the chain, the
+  // host name and the dates, and no security flag is ever relaxed.
+
+  Result<void> added = addHeaders(header_api_, handle.get(), request);
+  if (!added.ok()) return added.error();
+  if (!::WinHttpSendRequest(handle.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                            WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+      !::WinHttpReceiveResponse(handle.get(), nullptr)) {
+    return lastError();
+  }
+
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  if (!::WinHttpQueryHeaders(
+          handle.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+          WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+          WINHTTP_NO_HEADER_INDEX)) {
+    return lastError();
+  }
+  if (isFollowedRedirect(status)) {
+    DWORD bytes = 0;
+    ::WinHttpQueryHeaders(handle.get(), WINHTTP_QUERY_LOCATION,
+                          WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &bytes,
+                          WINHTTP_NO_HEADER_INDEX);
+    if (::GetLastError() == ERROR_INSUFFICIENT_BUFFER && bytes > 0) {
+      std::wstring value(bytes / sizeof(wchar_t), L'\0');
+      if (::WinHttpQueryHeaders(handle.get(), WINHTTP_QUERY_LOCATION,
+                                WINHTTP_HEADER_NAME_BY_INDEX, value.data(),
+                                &bytes, WINHTTP_NO_HEADER_INDEX)) {
+        value.resize(bytes / sizeof(wchar_t));
+        location = std::move(value);
+      }
+    }
+  }
+
+  // The whole header block arrived. A transfer that breaks off in the body
+  // still hands back the bytes that came, for the caller to make of them
+  // what it can.
+  HttpResponse response{static_cast<int>(status), {}};
+  char buffer[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!::WinHttpReadData(handle.get(), buffer, sizeof buffer, &got) ||
+        got == 0) {
+      break;
+    }
+    response.body.append(buffer, got);
+  }
+  return response;
+}
+
+}  // namespace
+
+// The extra CA file of test builds is not used here: WinHTTP trusts the
+// system's certificate store only. A test machine adds its test CA there.
+std::unique_ptr<HttpClient> NewSystemHttpClient(
+    std::string_view /*extra_ca_file*/) {
+  return std::make_unique<WinHttpClient>();
+}
+
+}  // namespace mxarc::platform
