@@ -69,6 +69,22 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
+bool sameRecords(const mxarc::commands::Application& a,
+                 const mxarc::commands::Application& b) {
+  const auto& la = a.ListMessages;
+  const auto& lb = b.ListMessages;
+  const auto& va = a.ViewMessage;
+  const auto& vb = b.ViewMessage;
+  return a.Debug == b.Debug && la.Username == lb.Username &&
+         la.Password == lb.Password && la.MailboxEmail == lb.MailboxEmail &&
+         la.Limit == lb.Limit && la.Skip == lb.Skip &&
+         la.ReadFromFilePath == lb.ReadFromFilePath &&
+         va.Username == vb.Username && va.Password == vb.Password &&
+         va.MessageId == vb.MessageId && va.MailboxEmail == vb.MailboxEmail &&
+         va.IncludeBody == vb.IncludeBody &&
+         va.ReadFromFilePath == vb.ReadFromFilePath;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -90,6 +106,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const cli::Node model = commands::NewCommandModel(app, program);
 
   Result<cli::Selection> parsed = cli::Parse(model, args, files);
+
+  // A second parse of the same line over the same records must come to the
+  // same end: every field is reset before values are applied.
+  {
+    const commands::Application first = app;
+    Result<cli::Selection> again = cli::Parse(model, args, files);
+    check(again.ok() == parsed.ok());
+    if (parsed.ok()) {
+      check(again.value().Commands == parsed.value().Commands);
+      check(again.value().HelpRequested == parsed.value().HelpRequested);
+      check(sameRecords(app, first));
+    } else {
+      check(again.error().message() == parsed.error().message());
+    }
+  }
+
   if (!parsed.ok()) {
     const std::string text =
         cli::FatalErrorText(model.Name, parsed.error().message());
