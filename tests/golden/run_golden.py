@@ -93,19 +93,26 @@ def read_env(path):
 
 
 def start_server(server, port, cwd, server_args):
-    """Starts the test server in `cwd` and waits until it listens."""
+    """Starts the test server in `cwd` and waits until it listens. The port
+    may still be held for a moment by a server that just stopped, so a busy
+    port is tried again for a few seconds."""
     record = os.path.join(cwd, "received")
-    proc = subprocess.Popen(
-        [os.path.abspath(server), "--port", str(port), "--record", record,
-         "--lifetime", "60"] + [a.decode() for a in server_args],
-        cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-        stderr=subprocess.PIPE)
-    line = proc.stdout.readline()
-    if not line.startswith(b"listening on "):
+    deadline = time.monotonic() + 15
+    while True:
+        proc = subprocess.Popen(
+            [os.path.abspath(server), "--port", str(port), "--record", record,
+             "--lifetime", "60"] + [a.decode() for a in server_args],
+            cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE)
+        line = proc.stdout.readline()
+        if line.startswith(b"listening on "):
+            return proc, record
         proc.kill()
-        raise RuntimeError("test server did not start: " +
-                           (line + proc.stderr.read()).decode(errors="replace"))
-    return proc, record
+        complaint = (line + proc.stderr.read()).decode(errors="replace")
+        proc.wait()
+        if "in use" not in complaint or time.monotonic() > deadline:
+            raise RuntimeError("test server did not start: " + complaint)
+        time.sleep(0.5)
 
 
 def received_requests(record):
