@@ -2,12 +2,14 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -101,6 +103,19 @@ bool writeAll(SSL* ssl, std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
+}
+
+// Waits until the peer has acknowledged every byte sent on `fd`, or about
+// two seconds have passed, so that a reset that follows cannot overtake data
+// still on its way.
+void waitUntilAcknowledged(int fd) {
+  for (int round = 0; round < 2000; ++round) {
+    int unacknowledged = 0;
+    if (::ioctl(fd, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged == 0) {
+      return;
+    }
+    ::usleep(1000);
+  }
 }
 
 }  // namespace
@@ -257,6 +272,23 @@ void TestServer::handleConnection(int fd) {
   auto found = options_.answers.find(target);
   const CannedAnswer& answer =
       found != options_.answers.end() ? found->second : options_.default_answer;
+  if (answer.never_answer) {
+    // Silent until the client hangs up or the server is told to stop; the
+    // wake-up byte is left in the pipe for serve() to see.
+    for (;;) {
+      pollfd fds[2] = {{fd, POLLIN, 0}, {wake_read_, POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (fds[1].revents != 0) return;
+      if (fds[0].revents != 0 &&
+          ::SSL_read(ssl.get(), buffer, sizeof buffer) <= 0) {
+        ::ERR_clear_error();
+        return;
+      }
+    }
+  }
   std::string out = "HTTP/1.1 " + std::to_string(answer.status) + " " +
                     std::string(reasonPhrase(answer.status)) + "\r\n";
   for (const auto& [name, value] : answer.headers) {
@@ -268,18 +300,31 @@ void TestServer::handleConnection(int fd) {
     }
     out += name + ": " + text + "\r\n";
   }
+  if (answer.filler_header_bytes > 0) {
+    out += "X-Filler: " + std::string(answer.filler_header_bytes, 'a') + "\r\n";
+  }
   const bool has_body = answer.status != 204 && answer.status != 304;
   if (has_body) {
     out += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
   }
   out += "Connection: close\r\n\r\n";
+  const std::optional<size_t> cut =
+      answer.reset_after ? answer.reset_after : answer.cut_after;
   if (has_body) {
-    out += answer.cut_after
-               ? answer.body.substr(
-                     0, std::min(*answer.cut_after, answer.body.size()))
+    out += cut ? answer.body.substr(0, std::min(*cut, answer.body.size()))
                : answer.body;
   }
-  if (writeAll(ssl.get(), out)) ::SSL_shutdown(ssl.get());
+  const bool written = writeAll(ssl.get(), out);
+  if (answer.reset_after) {
+    // No close_notify and a zero linger time: closing the socket sends a
+    // reset.
+    if (written) waitUntilAcknowledged(fd);
+    const linger abort_on_close{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort_on_close,
+                 sizeof abort_on_close);
+  } else if (written) {
+    ::SSL_shutdown(ssl.get());
+  }
   ::ERR_clear_error();
 
   std::lock_guard<std::mutex> lock(mutex_);

@@ -34,6 +34,16 @@ struct CannedAnswer {
   // When set, Content-Length still announces the whole body but only this
   // many bytes of it are sent before the connection is closed.
   std::optional<size_t> cut_after;
+  // When set, like cut_after, but once the client has received those bytes
+  // the connection is reset (TCP RST) instead of closed.
+  std::optional<size_t> reset_after;
+  // When not 0, one more header, "X-Filler", with this many bytes of "a" as
+  // its value, is sent after `headers`.
+  size_t filler_header_bytes = 0;
+  // When true the request is read and recorded but never answered: the
+  // connection stays open, silent, until the client hangs up or the server
+  // stops. Such a request does not count as answered.
+  bool never_answer = false;
 };
 
 // A request as it arrived: its first line and its header lines in the order

@@ -86,7 +86,47 @@ with tempfile.TemporaryDirectory() as folder:
     process.kill()
     process.wait()
 
-for bad in (["--status", "abc"], ["--port"], ["--frobnicate", "1"]):
+    # The hostile answers: a filler header, a reset after part of the body
+    # and a request that is never answered.
+    process, port = start(
+        "--record", record, "--filler-header", "40", "--body", "<response/>",
+        "--path", "/reset", "--body-file", body_file, "--reset-after", "12",
+        "--path", "/silent", "--never-answer", "yes")
+    context = ssl.create_default_context(cafile=os.path.join(CERTS, "ca.pem"))
+    connection = http.client.HTTPSConnection("127.0.0.1", port, context=context)
+    connection.request("GET", "/download/")
+    response = connection.getresponse()
+    check("filler header", ("a" * 40, b"<response/>"),
+          (response.getheader("X-Filler"), response.read()))
+    connection.close()
+    connection = http.client.HTTPSConnection("127.0.0.1", port, context=context)
+    connection.request("GET", "/reset")
+    response = connection.getresponse()
+    try:
+        got = response.read()
+    except http.client.IncompleteRead as cut:
+        got = cut.partial
+    except (ConnectionResetError, ssl.SSLError):
+        got = "reset"
+    check("reset after 12 bytes", True, got in (b"<response>\n<", "reset"))
+    connection.close()
+    connection = http.client.HTTPSConnection("127.0.0.1", port,
+                                             context=context, timeout=1)
+    connection.request("GET", "/silent")
+    try:
+        connection.getresponse()
+        check("never answered", "no answer", "an answer")
+    except TimeoutError:
+        pass
+    connection.close()
+    with open(record, "rb") as recorded:
+        check("the silent request is recorded", True,
+              b"GET /silent HTTP/1.1\n" in recorded.read())
+    process.kill()
+    process.wait()
+
+for bad in (["--status", "abc"], ["--port"], ["--frobnicate", "1"],
+            ["--never-answer", "no"], ["--reset-after", "x"]):
     result = subprocess.run([SERVER, *bad], capture_output=True, text=True)
     check(f"exit status for {bad}", 2, result.returncode)
 

@@ -44,6 +44,12 @@ The answer (for every request target not given its own with --path):
   --body-file FILE     the body, read from FILE
   --cut-after N        announces the whole body but sends only N bytes of it,
                        then closes the connection
+  --reset-after N      the same, but resets the connection (TCP RST) once the
+                       client has received the N bytes
+  --filler-header N    adds a header X-Filler whose value is N bytes of "a"
+  --never-answer yes   reads and records the request, then sends nothing and
+                       keeps the connection open until the client hangs up
+                       or the server stops
   --path TARGET        the answer options after it apply to requests for
                        TARGET (for example /download/next) only
 )";
@@ -124,6 +130,15 @@ int main(int argc, char** argv) {
     } else if (flag == "--cut-after") {
       if (!parseCount(value, number)) return usageError("bad " + flag);
       answer->cut_after = static_cast<size_t>(number);
+    } else if (flag == "--reset-after") {
+      if (!parseCount(value, number)) return usageError("bad " + flag);
+      answer->reset_after = static_cast<size_t>(number);
+    } else if (flag == "--filler-header") {
+      if (!parseCount(value, number)) return usageError("bad " + flag);
+      answer->filler_header_bytes = static_cast<size_t>(number);
+    } else if (flag == "--never-answer") {
+      if (value != "yes") return usageError("--never-answer takes yes");
+      answer->never_answer = true;
     } else if (flag == "--path") {
       answer = &options.answers[value];
     } else {
