@@ -341,6 +341,13 @@ Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
     long status = 0;
     api.easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
     if (code != CURLE_OK && !transfer.headers_complete) {
+      // libcurl refuses a header line of more than 100 KB with a bare "Out
+      // of memory" (older versions give no detail), which would send the
+      // user looking at the wrong machine.
+      if (code == CURLE_OUT_OF_MEMORY && error_buffer[0] == '\0') {
+        return Error(oneLine(api.easy_strerror(code)) +
+                     ": the answer's headers are too large to accept");
+      }
       return Error(curlError(api, code, error_buffer));
     }
     // From here on the whole header block arrived. A transfer that broke off
