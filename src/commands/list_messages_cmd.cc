@@ -48,7 +48,8 @@ void ListMessagesCmd::RenderTable(const models::ListMessagesResponse& response,
 
   for (size_t i = first; i < last; ++i) {
     const models::ListMessagesResponseRow& row = response.Rows[i];
-    result.AddRow({row.ID, row.Received});
+    // The record outlives the table, so the table need not copy the texts.
+    result.AddRow({row.ID, table::CellValue::Borrowed(row.Received)});
   }
   result.AddFooter({"Total:", static_cast<int64_t>(last - first)});
   result.Print(console);

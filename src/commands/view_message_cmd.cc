@@ -85,9 +85,14 @@ void ViewMessageCmd::RenderTable(const models::ViewMessageResponse& response,
   }
   table::ResultTable result;
   result.AddHeader({"ID", "From", "To", "Subject", "Attachments", "Received"});
+  // The record outlives the table, so the table need not copy the texts.
+  using table::CellValue;
   for (const models::ViewMessageResponseRow& row : response.Rows) {
-    result.AddRow({row.ID, row.From, row.To, row.Subject,
-                   yesNo(row.Attachments), row.Received});
+    result.AddRow({row.ID, CellValue::Borrowed(row.From),
+                   CellValue::Borrowed(row.To),
+                   CellValue::Borrowed(row.Subject),
+                   CellValue::Borrowed(yesNo(row.Attachments)),
+                   CellValue::Borrowed(row.Received)});
   }
   result.Print(console);
 }

@@ -1,6 +1,7 @@
 #include "table/result_table.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "text/east_asian_mode.h"
@@ -16,19 +17,14 @@ constexpr size_t kChunkSize = 64 * 1024;
 enum class Align { kLeft, kRight };
 enum class Case { kAsGiven, kUpper };
 
-// Appends `text` with each tab as four spaces and without carriage returns.
-void appendCellText(std::string& out, std::string_view text) {
-  if (text.find_first_of("\t\r") == std::string_view::npos) {
-    out.append(text);
-    return;
-  }
+// Whether `text` holds a tab or a carriage return, which a cell does not
+// show as they are. A plain loop: most cells are short, and find_first_of
+// costs a call per byte.
+bool needsCleaning(std::string_view text) {
   for (const char c : text) {
-    if (c == '\t') {
-      out.append(4, ' ');
-    } else if (c != '\r') {
-      out += c;
-    }
+    if (c == '\t' || c == '\r') return true;
   }
+  return false;
 }
 
 // The line of `text` that starts at `pos`; `pos` moves past its line feed,
@@ -102,31 +98,82 @@ class ResultTable::Writer {
   bool failed_ = false;
 };
 
-void ResultTable::Cells::Clear() {
-  texts_.clear();
-  ends_.clear();
+ResultTable::Cell ResultTable::Cell::Text(std::string_view text) {
+  Cell cell;
+  cell.text_ = text.data();
+  cell.meta_ = text.size();
+  return cell;
 }
 
-void ResultTable::Cells::Add(const CellValue& value) {
-  if (value.kind_ == CellValue::Kind::kText) {
-    appendCellText(texts_, value.text_);
-    ends_.push_back(texts_.size());
-    return;
-  }
-  char digits[24];
+ResultTable::Cell ResultTable::Cell::Signed(int64_t number) {
+  Cell cell;
+  cell.signed_ = number;
+  cell.meta_ = kNumberBit;
+  return cell;
+}
+
+ResultTable::Cell ResultTable::Cell::Unsigned(uint64_t number) {
+  Cell cell;
+  cell.unsigned_ = number;
+  cell.meta_ = kNumberBit | kUnsignedBit;
+  return cell;
+}
+
+std::string_view ResultTable::Cell::Show(std::array<char, 24>& digits) const {
+  if (!IsNumber()) return std::string_view(text_, meta_);
   const std::to_chars_result r =
-      value.kind_ == CellValue::Kind::kSigned
-          ? std::to_chars(std::begin(digits), std::end(digits), value.signed_)
-          : std::to_chars(std::begin(digits), std::end(digits),
-                          value.unsigned_);
-  texts_.append(digits, r.ptr);
-  ends_.push_back(texts_.size() | kNumberBit);
+      (meta_ & kUnsignedBit) != 0
+          ? std::to_chars(digits.data(), digits.data() + digits.size(),
+                          unsigned_)
+          : std::to_chars(digits.data(), digits.data() + digits.size(),
+                          signed_);
+  return std::string_view(digits.data(),
+                          static_cast<size_t>(r.ptr - digits.data()));
 }
 
-std::string_view ResultTable::Cells::Text(size_t i) const {
-  const size_t begin = i == 0 ? 0 : ends_[i - 1] & ~kNumberBit;
-  const size_t end = ends_[i] & ~kNumberBit;
-  return std::string_view(texts_).substr(begin, end - begin);
+// Copies `text` into the table's own text blocks, with each tab as four
+// spaces and without carriage returns.
+std::string_view ResultTable::copyText(std::string_view text) {
+  // Tabs grow by three bytes each, so this is room enough.
+  const size_t tabs =
+      static_cast<size_t>(std::count(text.begin(), text.end(), '\t'));
+  const size_t most = text.size() + 3 * tabs;
+  if (most == 0) return {};
+  if (most > text_left_) {
+    constexpr size_t kTextBlock = 64 * 1024;
+    const size_t size = std::max(most, kTextBlock);
+    text_blocks_.push_back(std::make_shared_for_overwrite<char[]>(size));
+    text_free_ = text_blocks_.back().get();
+    text_left_ = size;
+  }
+  char* const start = text_free_;
+  char* out = start;
+  for (const char c : text) {
+    if (c == '\t') {
+      out = std::fill_n(out, 4, ' ');
+    } else if (c != '\r') {
+      *out++ = c;
+    }
+  }
+  const size_t used = static_cast<size_t>(out - start);
+  text_free_ += used;
+  text_left_ -= used;
+  return std::string_view(start, used);
+}
+
+ResultTable::Cell ResultTable::store(const CellValue& value) {
+  switch (value.kind_) {
+    case CellValue::Kind::kSigned:
+      return Cell::Signed(value.signed_);
+    case CellValue::Kind::kUnsigned:
+      return Cell::Unsigned(value.unsigned_);
+    case CellValue::Kind::kBorrowedText:
+      if (!needsCleaning(value.text_)) return Cell::Text(value.text_);
+      break;
+    case CellValue::Kind::kText:
+      break;
+  }
+  return Cell::Text(copyText(value.text_));
 }
 
 void ResultTable::AddHeader(std::initializer_list<CellValue> cells) {
@@ -134,8 +181,8 @@ void ResultTable::AddHeader(std::initializer_list<CellValue> cells) {
 }
 
 void ResultTable::AddHeader(std::span<const CellValue> cells) {
-  header_.Clear();
-  for (const CellValue& cell : cells) header_.Add(cell);
+  header_.clear();
+  for (const CellValue& cell : cells) header_.push_back(store(cell));
 }
 
 void ResultTable::AddRow(std::initializer_list<CellValue> cells) {
@@ -143,8 +190,15 @@ void ResultTable::AddRow(std::initializer_list<CellValue> cells) {
 }
 
 void ResultTable::AddRow(std::span<const CellValue> cells) {
-  for (const CellValue& cell : cells) data_.Add(cell);
-  row_ends_.push_back(data_.size());
+  // Blocks of 64 Ki cells (1 MiB); a longer row gets a block of its own.
+  constexpr size_t kBlockCells = size_t{1} << 16;
+  if (blocks_.empty() ||
+      blocks_.back().capacity() - blocks_.back().size() < cells.size()) {
+    blocks_.emplace_back().reserve(std::max(kBlockCells, cells.size()));
+  }
+  std::vector<Cell>& block = blocks_.back();
+  for (const CellValue& cell : cells) block.push_back(store(cell));
+  row_sizes_.push_back(static_cast<uint32_t>(cells.size()));
 }
 
 void ResultTable::AddFooter(std::initializer_list<CellValue> cells) {
@@ -152,14 +206,39 @@ void ResultTable::AddFooter(std::initializer_list<CellValue> cells) {
 }
 
 void ResultTable::AddFooter(std::span<const CellValue> cells) {
-  footer_.Clear();
-  for (const CellValue& cell : cells) footer_.Add(cell);
+  footer_.clear();
+  for (const CellValue& cell : cells) footer_.push_back(store(cell));
   has_footer_ = true;
 }
 
-ResultTable::Row ResultTable::dataRow(size_t i) const {
-  return Row{&data_, i == 0 ? 0 : row_ends_[i - 1], row_ends_[i]};
-}
+// Walks the data rows in order, finding each row's cells the way AddRow
+// placed them.
+class ResultTable::RowWalk {
+ public:
+  explicit RowWalk(const ResultTable& table) : table_(table) {}
+
+  bool Done() const { return row_ == table_.row_sizes_.size(); }
+
+  std::span<const Cell> Next() {
+    const size_t size = table_.row_sizes_[row_++];
+    if (size == 0) return {};
+    if (block_ < table_.blocks_.size() &&
+        table_.blocks_[block_].size() - pos_ < size) {
+      ++block_;
+      pos_ = 0;
+    }
+    const std::span<const Cell> cells(table_.blocks_[block_].data() + pos_,
+                                      size);
+    pos_ += size;
+    return cells;
+  }
+
+ private:
+  const ResultTable& table_;
+  size_t row_ = 0;
+  size_t block_ = 0;
+  size_t pos_ = 0;
+};
 
 std::string ResultTable::Render() const {
   Writer writer(nullptr);
@@ -175,31 +254,30 @@ void ResultTable::Print(platform::Console& console) const {
 
 void ResultTable::layOut(Writer& writer) const {
   const text::EastAsianMode mode = text::CurrentEastAsianMode();
-  const Row header{&header_, 0, header_.size()};
-  const Row footer{&footer_, 0, footer_.size()};
+  const std::span<const Cell> header(header_);
+  const std::span<const Cell> footer(footer_);
 
-  size_t columns = std::max(header.size(), footer.size());
-  for (size_t i = 0; i < row_ends_.size(); ++i) {
-    columns = std::max(columns, dataRow(i).size());
-  }
-  if (columns == 0) return;
-
+  // Column count, alignment and widths in one pass over the data rows.
   // Alignment depends on the data rows only; a cell a row lacks says
-  // nothing.
+  // nothing. Widths come from the texts as added, before header and footer
+  // are upper-cased.
+  size_t columns = std::max(header.size(), footer.size());
   std::vector<Align> align(columns, Align::kRight);
-  for (size_t i = 0; i < row_ends_.size(); ++i) {
-    const Row row = dataRow(i);
-    for (size_t j = 0; j < row.size(); ++j) {
-      if (!data_.IsNumber(row.begin + j)) align[j] = Align::kLeft;
-    }
-  }
-
-  // Widths come from the texts as added, before header and footer are
-  // upper-cased.
   std::vector<size_t> widths(columns, 0);
-  const auto measureRow = [&](const Row& row) {
+  std::array<char, 24> digits;
+  const auto measureRow = [&](std::span<const Cell> row) {
+    if (row.size() > columns) {
+      columns = row.size();
+      align.resize(columns, Align::kRight);
+      widths.resize(columns, 0);
+    }
     for (size_t j = 0; j < row.size(); ++j) {
-      const std::string_view cell_text = row.cells->Text(row.begin + j);
+      const std::string_view cell_text = row[j].Show(digits);
+      if (row[j].IsNumber()) {
+        // Digits and a sign: one column each.
+        widths[j] = std::max(widths[j], cell_text.size());
+        continue;
+      }
       size_t pos = 0;
       do {
         const size_t w = text::DisplayWidth(nextLine(cell_text, pos), mode);
@@ -208,17 +286,22 @@ void ResultTable::layOut(Writer& writer) const {
     }
   };
   measureRow(header);
-  for (size_t i = 0; i < row_ends_.size(); ++i) measureRow(dataRow(i));
-  if (has_footer_) measureRow(footer);
-
-  const auto writeRule = [&] {
-    writer.Append('+');
-    for (const size_t w : widths) {
-      writer.AppendRepeated('-', w + 2);
-      writer.Append('+');
+  for (RowWalk walk(*this); !walk.Done();) {
+    const std::span<const Cell> row = walk.Next();
+    measureRow(row);
+    for (size_t j = 0; j < row.size(); ++j) {
+      if (!row[j].IsNumber()) align[j] = Align::kLeft;
     }
-    writer.Append('\n');
-  };
+  }
+  if (has_footer_) measureRow(footer);
+  if (columns == 0) return;
+
+  std::string rule = "+";
+  for (const size_t w : widths) {
+    rule.append(w + 2, '-');
+    rule += '+';
+  }
+  rule += '\n';
 
   // Per-row scratch space, allocated once: the text each cell shows, the
   // text it is measured by, and where the next line of each starts.
@@ -227,12 +310,13 @@ void ResultTable::layOut(Writer& writer) const {
   std::vector<size_t> shown_pos(columns);
   std::vector<size_t> measured_pos(columns);
   std::vector<std::string> upper(columns);
+  std::vector<std::array<char, 24>> row_digits(columns);
 
-  const auto writeRow = [&](const Row& row, Case letter_case) {
+  const auto writeRow = [&](std::span<const Cell> row, Case letter_case) {
     size_t lines = 1;
     for (size_t j = 0; j < columns; ++j) {
       measured[j] =
-          j < row.size() ? row.cells->Text(row.begin + j) : std::string_view();
+          j < row.size() ? row[j].Show(row_digits[j]) : std::string_view();
       if (letter_case == Case::kUpper) {
         upper[j] = text::UpperCase(measured[j]);
         shown[j] = upper[j];
@@ -250,8 +334,11 @@ void ResultTable::layOut(Writer& writer) const {
       for (size_t j = 0; j < columns; ++j) {
         // Upper-casing keeps every line feed, so both texts split alike.
         const std::string_view text = nextLine(shown[j], shown_pos[j]);
-        const size_t w =
-            text::DisplayWidth(nextLine(measured[j], measured_pos[j]), mode);
+        const std::string_view measured_line =
+            nextLine(measured[j], measured_pos[j]);
+        const size_t w = j < row.size() && row[j].IsNumber()
+                             ? measured_line.size()
+                             : text::DisplayWidth(measured_line, mode);
         const size_t fill = widths[j] > w ? widths[j] - w : 0;
         writer.Append(' ');
         if (align[j] == Align::kRight) writer.AppendSpaces(fill);
@@ -263,16 +350,17 @@ void ResultTable::layOut(Writer& writer) const {
     }
   };
 
-  writeRule();
+  writer.Append(rule);
   writeRow(header, Case::kUpper);
-  writeRule();
-  for (size_t i = 0; i < row_ends_.size(); ++i)
-    writeRow(dataRow(i), Case::kAsGiven);
+  writer.Append(rule);
+  for (RowWalk walk(*this); !walk.Done();) {
+    writeRow(walk.Next(), Case::kAsGiven);
+  }
   if (has_footer_) {
-    writeRule();
+    writer.Append(rule);
     writeRow(footer, Case::kUpper);
   }
-  writeRule();
+  writer.Append(rule);
 }
 
 }  // namespace mxarc::table

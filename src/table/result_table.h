@@ -1,10 +1,12 @@
 #ifndef MXARC_TABLE_RESULT_TABLE_H_
 #define MXARC_TABLE_RESULT_TABLE_H_
 
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,9 +19,9 @@ namespace mxarc::table {
 
 // One cell value as handed to a ResultTable: a text (UTF-8) or an integer.
 // Only integers count as numbers when the table decides a column's alignment.
-// A CellValue merely refers to its text; the table copies the text when the
+// A CellValue merely refers to its text. The table copies the text when the
 // row is added, so a CellValue may wrap a temporary for the length of the
-// call.
+// call, unless the value is made with Borrowed().
 class CellValue {
  public:
   CellValue(std::string_view text) : text_(text) {}
@@ -42,9 +44,18 @@ class CellValue {
     }
   }
 
+  // A text the table keeps a view of instead of a copy: the bytes must stay
+  // alive and unchanged for as long as the table is rendered or printed.
+  // For large tables whose texts already live in a record.
+  static CellValue Borrowed(std::string_view text) {
+    CellValue value(text);
+    value.kind_ = Kind::kBorrowedText;
+    return value;
+  }
+
  private:
   friend class ResultTable;
-  enum class Kind { kText, kSigned, kUnsigned };
+  enum class Kind { kText, kBorrowedText, kSigned, kUnsigned };
 
   Kind kind_ = Kind::kText;
   std::string_view text_;
@@ -85,40 +96,52 @@ class ResultTable {
   void Print(platform::Console& console) const;
 
  private:
-  // Cell texts (after tab expansion and carriage-return removal) back to
-  // back in one string, so adding a cell allocates nothing of its own.
-  class Cells {
+  // A stored cell, 16 bytes: a text (its bytes, already with tabs expanded
+  // and carriage returns dropped) or an integer. A million-row table holds
+  // millions of these, so they carry no more than that.
+  class Cell {
    public:
-    void Clear();
-    void Add(const CellValue& value);
-    size_t size() const { return ends_.size(); }
-    std::string_view Text(size_t i) const;
-    bool IsNumber(size_t i) const { return (ends_[i] & kNumberBit) != 0; }
+    static Cell Text(std::string_view text);
+    static Cell Signed(int64_t number);
+    static Cell Unsigned(uint64_t number);
+
+    bool IsNumber() const { return (meta_ & kNumberBit) != 0; }
+    // The cell's text; integers are written into `digits`.
+    std::string_view Show(std::array<char, 24>& digits) const;
 
    private:
     static constexpr uint64_t kNumberBit = uint64_t{1} << 63;
-    std::string texts_;
-    // Where each cell's text ends in texts_; kNumberBit marks an integer.
-    std::vector<uint64_t> ends_;
+    static constexpr uint64_t kUnsignedBit = uint64_t{1} << 62;
+    union {
+      const char* text_;
+      int64_t signed_;
+      uint64_t unsigned_;
+    };
+    // Text: its size. Integer: kNumberBit, and kUnsignedBit when unsigned.
+    uint64_t meta_ = 0;
   };
-  // A run of cells of one Cells: [begin, end).
-  struct Row {
-    const Cells* cells;
-    size_t begin;
-    size_t end;
-    size_t size() const { return end - begin; }
-  };
-  class Writer;
 
-  Row dataRow(size_t i) const;
+  class Writer;
+  class RowWalk;
+
+  Cell store(const CellValue& value);
+  std::string_view copyText(std::string_view text);
   void layOut(Writer& writer) const;
 
-  Cells header_;
-  Cells footer_;
+  std::vector<Cell> header_;
+  std::vector<Cell> footer_;
   bool has_footer_ = false;
-  // The data rows back to back; row i ends before cell row_ends_[i].
-  Cells data_;
-  std::vector<size_t> row_ends_;
+  // The data rows' cells, in blocks that are never reallocated, so adding a
+  // row never copies the rows before it. A row never straddles two blocks.
+  std::vector<std::vector<Cell>> blocks_;
+  // The number of cells of each data row.
+  std::vector<uint32_t> row_sizes_;
+  // Copies of texts that are not borrowed (or that needed tabs expanded or
+  // carriage returns dropped), in blocks that never move. Shared, so a copy
+  // of the table reads the same bytes.
+  std::vector<std::shared_ptr<char[]>> text_blocks_;
+  char* text_free_ = nullptr;
+  size_t text_left_ = 0;
 };
 
 }  // namespace mxarc::table
