@@ -1,18 +1,37 @@
-#include "platform/file_system.h"
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/file_system.h"
 
 namespace mxarc::platform {
 namespace {
 
 std::string systemMessage(int error) { return std::strerror(error); }
+
+// Asks the kernel to back the whole 2 MiB pages inside [data, data + size)
+// with huge pages. A large answer is read into fresh memory, and faulting it
+// in 4 KiB pages costs more than copying the bytes; with huge pages a 70 MB
+// file takes a few dozen faults instead of 17,000. Only advice: without
+// transparent huge pages nothing changes.
+void adviseHugePages(char* data, size_t size) {
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  if (size < 2 * kHugePage) return;
+  const uintptr_t begin =
+      (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end =
+      (reinterpret_cast<uintptr_t>(data) + size) & ~(kHugePage - 1);
+  if (end > begin) {
+    (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  }
+}
 
 // Removes ".", ".." and repeated "/" from an absolute path without looking at
 // the file system, the way Windows resolves paths; ".." at the root stays at
@@ -93,6 +112,10 @@ class PosixFileSystem : public FileSystem {
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
       guess = static_cast<size_t>(info.st_size) + 1;
     }
+    // Reserving first leaves the memory untouched, so the advice comes before
+    // the first fault.
+    contents.reserve(guess);
+    adviseHugePages(contents.data(), contents.capacity());
     contents.resize(guess);
     size_t used = 0;
     for (;;) {
