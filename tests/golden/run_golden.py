@@ -2,7 +2,8 @@
 """Runs the mxarc binary on one golden case and compares its output.
 
 Usage: run_golden.py --binary PATH [--docs-host HOST]
-                      [--server PATH --port N] CASE_DIR
+                      [--server PATH --port N]
+                      [--windows [--emulator WORD]...] CASE_DIR
 
 See README.md in this folder for the layout of a case. With
 MXARC_UPDATE_GOLDEN=1 in the environment the expectations are rewritten
@@ -126,6 +127,29 @@ def received_requests(record):
     return b"".join(kept)
 
 
+def windows_expectation(name, data):
+    """The Linux expectation as the Windows program prints it.
+
+    Windows starts a program by its full path, so the program calls itself
+    mxarc.exe: on the error leader (and the indent of the lines after it) and
+    in the help screens. Everything else that differs on Windows is written
+    out in the case's NAME.windows file instead.
+    """
+    leader, wide_leader = b"mxarc: error: ", b"mxarc.exe: error: "
+    if name == "stderr":
+        lines = data.split(b"\n")
+        for i, line in enumerate(lines):
+            if line.startswith(leader):
+                lines[i] = wide_leader + line[len(leader):]
+            elif line.startswith(b" " * len(leader)):
+                lines[i] = b" " * len(wide_leader) + line[len(leader):]
+        return b"\n".join(lines)
+    if name == "stdout":
+        data = data.replace(b"Usage: mxarc ", b"Usage: mxarc.exe ")
+        return data.replace(b'Run "mxarc ', b'Run "mxarc.exe ')
+    return data
+
+
 def show(data):
     return data.decode("utf-8", "backslashreplace").splitlines(keepends=True)
 
@@ -148,9 +172,19 @@ def main():
     parser.add_argument("--docs-host", default="")
     parser.add_argument("--server", default="")
     parser.add_argument("--port", type=int, default=0)
+    # The Windows build, run through an emulator (Wine): the expectations are
+    # the Linux ones as windows_expectation() maps them, or a case's
+    # stdout.windows, stderr.windows and status.windows; a case with a
+    # skip.windows file (saying why) does not run there.
+    parser.add_argument("--windows", action="store_true")
+    parser.add_argument("--emulator", action="append", default=[])
     parser.add_argument("case")
     options = parser.parse_args()
     case = os.path.abspath(options.case)
+    if options.windows and os.path.exists(os.path.join(case, "skip.windows")):
+        print("skipped on Windows: " + read_optional(
+            os.path.join(case, "skip.windows")).decode().strip())
+        return 0
 
     args = read_args(os.path.join(case, "args"))
     argv0 = read_optional(os.path.join(case, "argv0"), b"mxarc\n")
@@ -163,6 +197,13 @@ def main():
         home = os.path.join(cwd, "home")
         os.makedirs(home, exist_ok=True)
         env = {"HOME": home, "LANG": "C", "LC_ALL": "C", "LC_CTYPE": "C"}
+        # Wine sees the root as drive Z:, and hands the arguments over as
+        # UTF-8 only in a UTF-8 locale.
+        windows_cwd = b"Z:" + cwd.encode().replace(b"/", b"\\")
+        if options.windows:
+            env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+                        "LC_CTYPE": "C.UTF-8",
+                        "USERPROFILE": "Z:" + home.replace("/", "\\")})
         for name in PASSED_THROUGH:
             if name in os.environ:
                 env[name] = os.environ[name]
@@ -187,8 +228,13 @@ def main():
             sink = open(redirect, "wb")
             stdout_target = sink
         try:
-            run = subprocess.run([argv0] + args,
-                                 executable=os.path.abspath(options.binary),
+            command = [argv0] + args
+            executable = os.path.abspath(options.binary)
+            if options.emulator:
+                # The program's name comes from its full path then.
+                command = options.emulator + [executable] + args
+                executable = None
+            run = subprocess.run(command, executable=executable,
                                  cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                  stdout=stdout_target, stderr=subprocess.PIPE,
                                  timeout=60)
@@ -202,6 +248,10 @@ def main():
 
     def mark(data):
         data = data.replace(cwd.encode(), CWD_MARK)
+        if options.windows:
+            # Also in %q form, with every backslash doubled.
+            data = data.replace(windows_cwd.replace(b"\\", b"\\\\"), CWD_MARK)
+            data = data.replace(windows_cwd, CWD_MARK)
         # Connection errors carry how long the attempt took.
         data = re.sub(rb"after \d+ ms", b"after N ms", data)
         if options.docs_host:
@@ -216,21 +266,39 @@ def main():
     if received is not None:
         actual["requests"] = received
 
+    def expectation(name):
+        if options.windows:
+            specific = read_optional(os.path.join(case, name + ".windows"),
+                                     None)
+            if specific is not None:
+                return name + ".windows", specific
+            linux = read_optional(os.path.join(case, name), None)
+            if linux is not None:
+                linux = windows_expectation(name, linux)
+            return name, linux
+        return name, read_optional(os.path.join(case, name), None)
+
     if os.environ.get("MXARC_UPDATE_GOLDEN") == "1":
         for name, data in actual.items():
-            with open(os.path.join(case, name), "wb") as f:
+            file_name = name
+            if options.windows:
+                # Only what the mapped Linux expectation does not cover.
+                file_name = name + ".windows"
+                if expectation(name) == (name, data):
+                    continue
+            with open(os.path.join(case, file_name), "wb") as f:
                 f.write(data)
         print(f"updated {case}")
         return 0
 
     ok = True
     for name, data in actual.items():
-        expected = read_optional(os.path.join(case, name), None)
+        file_name, expected = expectation(name)
         if expected is None:
-            print(f"missing expectation file {name}")
+            print(f"missing expectation file {file_name}")
             ok = False
             continue
-        ok = compare(name, expected, data) and ok
+        ok = compare(file_name, expected, data) and ok
     return 0 if ok else 1
 
 
