@@ -198,12 +198,12 @@ def main():
         os.makedirs(home, exist_ok=True)
         env = {"HOME": home, "LANG": "C", "LC_ALL": "C", "LC_CTYPE": "C"}
         # Wine sees the root as drive Z:, and hands the arguments over as
-        # UTF-8 only in a UTF-8 locale.
+        # UTF-8 only in a UTF-8 locale. (It sets USERPROFILE from its prefix
+        # whatever the environment says, so `home/` means nothing there.)
         windows_cwd = b"Z:" + cwd.encode().replace(b"/", b"\\")
         if options.windows:
             env.update({"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
-                        "LC_CTYPE": "C.UTF-8",
-                        "USERPROFILE": "Z:" + home.replace("/", "\\")})
+                        "LC_CTYPE": "C.UTF-8"})
         for name in PASSED_THROUGH:
             if name in os.environ:
                 env[name] = os.environ[name]
