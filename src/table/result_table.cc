@@ -190,11 +190,18 @@ void ResultTable::AddRow(std::initializer_list<CellValue> cells) {
 }
 
 void ResultTable::AddRow(std::span<const CellValue> cells) {
-  // Blocks of 64 Ki cells (1 MiB); a longer row gets a block of its own.
-  constexpr size_t kBlockCells = size_t{1} << 16;
+  // Blocks grow from 256 cells to 64 Ki cells (1 MiB), so a small table
+  // stays on the heap and a large one needs few blocks; a longer row gets a
+  // block of its own size.
+  constexpr size_t kFirstBlockCells = 256;
+  constexpr size_t kMostBlockCells = size_t{1} << 16;
   if (blocks_.empty() ||
       blocks_.back().capacity() - blocks_.back().size() < cells.size()) {
-    blocks_.emplace_back().reserve(std::max(kBlockCells, cells.size()));
+    const size_t block_cells =
+        blocks_.empty()
+            ? kFirstBlockCells
+            : std::min(kMostBlockCells, 2 * blocks_.back().capacity());
+    blocks_.emplace_back().reserve(std::max(block_cells, cells.size()));
   }
   std::vector<Cell>& block = blocks_.back();
   for (const CellValue& cell : cells) block.push_back(store(cell));
@@ -296,12 +303,16 @@ void ResultTable::layOut(Writer& writer) const {
   if (has_footer_) measureRow(footer);
   if (columns == 0) return;
 
-  std::string rule = "+";
-  for (const size_t w : widths) {
-    rule.append(w + 2, '-');
-    rule += '+';
-  }
-  rule += '\n';
+  // Written a chunk at a time: a column as wide as a huge cell must not
+  // need a string of its width.
+  const auto writeRule = [&] {
+    writer.Append('+');
+    for (const size_t w : widths) {
+      writer.AppendRepeated('-', w + 2);
+      writer.Append('+');
+    }
+    writer.Append('\n');
+  };
 
   // Per-row scratch space, allocated once: the text each cell shows, the
   // text it is measured by, and where the next line of each starts.
@@ -350,17 +361,17 @@ void ResultTable::layOut(Writer& writer) const {
     }
   };
 
-  writer.Append(rule);
+  writeRule();
   writeRow(header, Case::kUpper);
-  writer.Append(rule);
+  writeRule();
   for (RowWalk walk(*this); !walk.Done();) {
     writeRow(walk.Next(), Case::kAsGiven);
   }
   if (has_footer_) {
-    writer.Append(rule);
+    writeRule();
     writeRow(footer, Case::kUpper);
   }
-  writer.Append(rule);
+  writeRule();
 }
 
 }  // namespace mxarc::table
