@@ -62,12 +62,16 @@ size_t estimateRows(std::string_view document) {
   size_t count = 0;
   const char* at = document.data();
   const char* const end = document.data() + document.size();
-  // memmem skips ahead by more than one byte where std::string_view::find
-  // stops at every '<', which is most of the cost in a markup-heavy answer.
-  while (const void* hit = memmem(at, static_cast<size_t>(end - at),
-                                  kRowTag.data(), kRowTag.size())) {
+  // A Boyer-Moore-Horspool search skips ahead by more than one byte where
+  // std::string_view::find stops at every '<', which is most of the cost in a
+  // markup-heavy answer (memmem would too, but Windows has none).
+  const std::boyer_moore_horspool_searcher searcher(kRowTag.begin(),
+                                                    kRowTag.end());
+  for (;;) {
+    const char* hit = std::search(at, end, searcher);
+    if (hit == end) break;
     ++count;
-    at = static_cast<const char*>(hit) + kRowTag.size();
+    at = hit + kRowTag.size();
   }
   return count;
 }
