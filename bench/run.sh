@@ -26,8 +26,11 @@ fi
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 if [[ ! -f $build/CMakeCache.txt ]]; then
+  # -O2: GCC 12 at -O3 reports false -Wrestrict faults inside std::string
+  # (GCC bug 105329), which the warnings-as-errors build cannot take.
   cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-    -DMXARC_BUILD_TESTS=OFF -DMXARC_BUILD_BENCH=ON >/dev/null
+    -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DMXARC_BUILD_TESTS=OFF \
+    -DMXARC_BUILD_BENCH=ON >/dev/null
 fi
 cmake --build "$build" -j2 --target mxarc mxarc_bench_answers mxarc_bench_time \
   >/dev/null
@@ -43,15 +46,31 @@ mxarc=$build/src/mxarc
 timer=$build/bench/mxarc_bench_time
 noop=$build/bench/noop
 
-# measure NAME RUNS COMMAND...: prints a line and sets time_NAME, rss_NAME.
+# measure RUNS NAME COMMAND... [-- NAME COMMAND...]...: times the commands
+# of one group in turns, prints a line for each and sets time_NAME and
+# rss_NAME.
 measure() {
-  local name=$1 n=$2
-  shift 2
-  local out
-  out=$("$timer" "$n" "$@")
-  printf -v "time_$name" '%s' "${out% *}"
-  printf -v "rss_$name" '%s' "${out#* }"
-  printf '%-22s %9.4f s %9d KiB\n' "$name" "${out% *}" "${out#* }"
+  local n=$1
+  shift
+  local names=() args=() expect_name=1 arg
+  for arg in "$@"; do
+    if ((expect_name)); then
+      names+=("$arg")
+      expect_name=0
+    else
+      args+=("$arg")
+      [[ $arg == -- ]] && expect_name=1
+    fi
+  done
+  local i=0 line
+  while read -r line; do
+    local name=${names[i]}
+    printf -v "time_$name" '%s' "${line% *}"
+    printf -v "rss_$name" '%s' "${line#* }"
+    printf '%-22s %9.4f s %9d KiB\n' "$name" "${line% *}" "${line#* }"
+    i=$((i + 1))
+  done < <("$timer" "$n" "${args[@]}")
+  ((i == ${#names[@]})) || { echo "run.sh: measurement failed" >&2; exit 1; }
 }
 
 # ratio A B: A / B to two places.
@@ -61,23 +80,29 @@ echo "mxarc bench, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores," \
   "load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "files: $(cd "$data" && ls -l --block-size=K -- *.xml |
   awk '{ printf "%s %s  ", $9, $5 }')"
-echo "medians of $runs runs (start-up: $start_runs runs), after one warm-up"
+echo "medians of $runs runs (start-up: $start_runs runs), after one warm-up;"
+echo "each group's commands take turns"
 echo
 
-measure list_1m "$runs" "$mxarc" list --response-file "$data/list-1m.xml"
-measure xmlwf_list_1m "$runs" xmlwf "$data/list-1m.xml"
-measure view_body "$runs" "$mxarc" view --include-body \
-  --response-file "$data/view-100k.xml"
-measure view_table "$runs" "$mxarc" view --response-file "$data/view-100k.xml"
-measure xmlwf_view "$runs" xmlwf "$data/view-100k.xml"
-measure list_100k "$runs" "$mxarc" list --response-file "$data/list-100k.xml"
-measure list_10k "$start_runs" "$mxarc" list --response-file \
-  "$data/list-10k.xml"
-measure list_small "$start_runs" "$mxarc" list --response-file \
-  "$data/list-small.xml"
-measure help "$start_runs" "$mxarc" --help
-measure noop "$start_runs" "$noop"
-
+measure "$runs" \
+  list_1m "$mxarc" list --response-file "$data/list-1m.xml" -- \
+  xmlwf_list_1m xmlwf "$data/list-1m.xml"
+echo
+measure "$runs" \
+  view_body "$mxarc" view --include-body --response-file "$data/view-100k.xml" -- \
+  view_table "$mxarc" view --response-file "$data/view-100k.xml" -- \
+  xmlwf_view xmlwf "$data/view-100k.xml"
+echo
+measure "$start_runs" \
+  noop "$noop" -- \
+  help "$mxarc" --help -- \
+  list_small "$mxarc" list --response-file "$data/list-small.xml"
+echo
+measure "$runs" \
+  scale_3 "$mxarc" list --response-file "$data/list-small.xml" -- \
+  scale_10k "$mxarc" list --response-file "$data/list-10k.xml" -- \
+  scale_100k "$mxarc" list --response-file "$data/list-100k.xml" -- \
+  scale_1m "$mxarc" list --response-file "$data/list-1m.xml"
 echo
 echo "ratios (mxarc / reference; targets: time <= 0.40, memory <= 1.00," \
   "start-up <= 2.00)"
@@ -94,18 +119,19 @@ printf '%-22s time %s\n' "--help / noop" "$(ratio "$time_help" "$time_noop")"
 printf '%-22s time %s\n' "list small / noop" \
   "$(ratio "$time_list_small" "$time_noop")"
 
-# Time per row above the fixed cost of a run (the 3-row answer), so that
-# start-up does not hide or fake a slope.
+# Time per row above the fixed cost of a run (the 3-row answer, timed in the
+# same turns), so that start-up does not hide or fake a slope.
 per_row() {
-  awk -v t="$1" -v base="$time_list_small" -v rows="$2" \
+  awk -v t="$1" -v base="$time_scale_3" -v rows="$2" \
     'BEGIN { printf "%.1f", (t - base) / rows * 1e9 }'
 }
 echo
-echo "list, time per row above the 3-row run (target: within +/-30%)"
-p10k=$(per_row "$time_list_10k" 10000)
-p100k=$(per_row "$time_list_100k" 100000)
-p1m=$(per_row "$time_list_1m" 1000000)
-printf '%-22s %s ns\n' "10,000 rows" "$p10k" "100,000 rows" "$p100k" \
-  "1,000,000 rows" "$p1m"
-printf '%-22s %s\n' "1M / 10k per row" "$(ratio "$p1m" "$p10k")"
-printf '%-22s %s\n' "1M / 100k per row" "$(ratio "$p1m" "$p100k")"
+echo "list, time per row above the 3-row run (target: within +/-30% of" \
+  "each other)"
+p10k=$(per_row "$time_scale_10k" 10000)
+p100k=$(per_row "$time_scale_100k" 100000)
+p1m=$(per_row "$time_scale_1m" 1000000)
+printf '%-22s %7s ns  (x %s of 1M)\n' \
+  "10,000 rows" "$p10k" "$(ratio "$p10k" "$p1m")" \
+  "100,000 rows" "$p100k" "$(ratio "$p100k" "$p1m")" \
+  "1,000,000 rows" "$p1m" "1.00"

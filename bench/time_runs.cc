@@ -1,13 +1,16 @@
-// Runs one command several times and prints the median wall time and the
-// median peak resident memory of the whole process:
+// Runs commands several times and prints, for each, the median wall time and
+// the median peak resident memory of the whole process:
 //
-//   mxarc_bench_time RUNS COMMAND [ARGUMENT...]
+//   mxarc_bench_time RUNS COMMAND [ARGUMENT...] [-- COMMAND [ARGUMENT...]]...
 //
-// prints "SECONDS KIB" on one line. The command runs once more before the
-// timed runs, as a warm-up (page cache, dynamic loader caches). Its standard
-// input and output are /dev/null and its standard error is kept; any exit
-// status other than 0 ends the measurement with status 1, so a failed run is
-// never reported as a figure.
+// prints "SECONDS KIB" on one line per command, in the order given. Each
+// command runs once more before the timed runs, as a warm-up (page cache,
+// dynamic loader caches). The timed runs take turns, one run of each command
+// per round, so a change in the load of a shared machine falls on all of them
+// alike and their ratios stay fair. Standard input and output of a run are
+// /dev/null and its standard error is kept; any exit status other than 0 ends
+// the measurement with status 1, so a failed run is never reported as a
+// figure.
 //
 // Wall time is taken with the monotonic clock around spawning and waiting,
 // peak memory from the child's resource usage (ru_maxrss), the figure that
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
@@ -81,7 +85,10 @@ T median(std::vector<T> values) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s RUNS COMMAND [ARGUMENT...]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s RUNS COMMAND [ARGUMENT...] [-- COMMAND "
+                 "[ARGUMENT...]]...\n",
+                 argv[0]);
     return 2;
   }
   const int runs = std::atoi(argv[1]);
@@ -89,16 +96,37 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mxarc_bench_time: RUNS must be at least 1\n");
     return 2;
   }
-  char** command = argv + 2;
-  Sample sample;
-  if (!runOnce(command, &sample)) return 1;  // warm-up
-  std::vector<double> seconds;
-  std::vector<long> rss;
-  for (int i = 0; i < runs; ++i) {
-    if (!runOnce(command, &sample)) return 1;
-    seconds.push_back(sample.seconds);
-    rss.push_back(sample.max_rss_kib);
+  // Each command is a null-terminated run of argv: every "--" becomes the
+  // terminator of the command before it.
+  std::vector<char**> commands;
+  commands.push_back(argv + 2);
+  for (int i = 2; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--") {
+      argv[i] = nullptr;
+      commands.push_back(argv + i + 1);
+    }
   }
-  std::printf("%.6f %ld\n", median(seconds), median(rss));
+  for (char** command : commands) {
+    if (command[0] == nullptr) {
+      std::fprintf(stderr, "mxarc_bench_time: empty command\n");
+      return 2;
+    }
+  }
+  Sample sample;
+  for (char** command : commands) {
+    if (!runOnce(command, &sample)) return 1;  // warm-up
+  }
+  std::vector<std::vector<double>> seconds(commands.size());
+  std::vector<std::vector<long>> rss(commands.size());
+  for (int round = 0; round < runs; ++round) {
+    for (size_t c = 0; c < commands.size(); ++c) {
+      if (!runOnce(commands[c], &sample)) return 1;
+      seconds[c].push_back(sample.seconds);
+      rss[c].push_back(sample.max_rss_kib);
+    }
+  }
+  for (size_t c = 0; c < commands.size(); ++c) {
+    std::printf("%.6f %ld\n", median(seconds[c]), median(rss[c]));
+  }
   return 0;
 }
