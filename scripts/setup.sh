@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building and testing mxarc needs;
 # `setup.sh windows` adds the Windows cross-build packages, `setup.sh fuzz`
-# clang for the fuzzers.
+# clang for the fuzzers, `setup.sh bench` what bench/run.sh compares with.
 # Idempotent; run as root. The package index is refreshed only when something
 # is missing.
 set -euo pipefail
@@ -22,6 +22,12 @@ fi
 # "fuzz" adds clang and its fuzzer and sanitizer runtimes (scripts/fuzz.sh).
 if [[ "${1:-}" == fuzz ]]; then
   packages+=(clang-14 libclang-rt-14-dev ninja-build)
+fi
+
+# "bench" adds xmlwf (expat), the reference of bench/run.sh, and GNU time for
+# checking its figures by hand.
+if [[ "${1:-}" == bench ]]; then
+  packages+=(expat time ninja-build)
 fi
 
 missing=()
