@@ -293,7 +293,7 @@ TEST(HostileServers, ArgumentsThatAreNotUtf8GoOutUnchanged) {
   EXPECT_EQ(0, run.status);
   EXPECT_EQ("", run.err);
   ASSERT_EQ(1u, server->Requests().size());
-  const std::vector<std::string>& lines = server->Requests()[0].header_lines;
+  const std::vector<std::string> lines = server->Requests()[0].header_lines;
   for (const std::string expected :
        {"X-Action: view", "X-Auth-User: d\xfe", "X-Auth-Password: pw\xc3",
         "X-Target-User: us\xff@x", "X-Target-User-Message-Id: 7"}) {
