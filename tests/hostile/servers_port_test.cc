@@ -70,6 +70,60 @@ ChildResult runTestBuild(const std::vector<std::string>& args) {
   return RunChild(Options(TestBuildPath(), args, ""));
 }
 
+// A plain TCP listener on 127.0.0.1 (a free port unless given one) that
+// accepts only when asked; the system completes connections made to it
+// meanwhile, which Accept() then hands over.
+class SilentListener {
+ public:
+  explicit SilentListener(int port = 0) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int one = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) !=
+            0) {
+      ADD_FAILURE() << "cannot listen on 127.0.0.1:" << port;
+    }
+    port_ = ntohs(address.sin_port);
+    ::fcntl(fd_, F_SETFL, O_NONBLOCK);
+  }
+  ~SilentListener() { ::close(fd_); }
+
+  int port() const { return port_; }
+
+  // A connection made so far, which the caller closes, or -1.
+  int Accept() const { return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC); }
+
+  bool Connected() const {
+    const int connection = Accept();
+    if (connection < 0) return false;
+    ::close(connection);
+    return true;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// Sends SIGINT to the waiting `child`, which must end promptly, killed by
+// the signal or by a clean exit, having printed nothing but the banner.
+void expectEndsOnInterrupt(Child& child) {
+  ASSERT_EQ(0, ::kill(child.pid(), SIGINT));
+  const ChildResult run = child.Wait(std::chrono::seconds(10));
+  ASSERT_TRUE(run.finished) << "Ctrl-C did not end the waiting program";
+  EXPECT_TRUE(run.signal == SIGINT || run.status == 0 || run.status == 130)
+      << "status " << run.status << ", signal " << run.signal;
+  EXPECT_EQ(Banner(), run.out);
+  EXPECT_EQ("", run.err);
+}
+
 TEST(HostileServers, ARequestNeverAnsweredWaitsUntilInterrupted) {
   CannedAnswer silent;
   silent.never_answer = true;
@@ -86,13 +140,24 @@ TEST(HostileServers, ARequestNeverAnsweredWaitsUntilInterrupted) {
   // waits for its answer.
   EXPECT_TRUE(child->Running());
 
-  ASSERT_EQ(0, ::kill(child->pid(), SIGINT));
-  const ChildResult run = child->Wait(std::chrono::seconds(10));
-  ASSERT_TRUE(run.finished) << "Ctrl-C did not end the waiting program";
-  EXPECT_TRUE(run.signal == SIGINT || run.status == 0 || run.status == 130)
-      << "status " << run.status << ", signal " << run.signal;
-  EXPECT_EQ(Banner(), run.out);
-  EXPECT_EQ("", run.err);
+  expectEndsOnInterrupt(*child);
+}
+
+TEST(HostileServers, AServerSilentBeforeTheHandshakeIsInterruptedToo) {
+  SilentListener service(TestServicePort());
+  std::unique_ptr<Child> child =
+      Child::Start(Options(TestBuildPath(), kListArgs, ""));
+  ASSERT_TRUE(child);
+  int held = -1;
+  for (int round = 0; round < 2000 && held < 0; ++round) {
+    held = service.Accept();
+    if (held < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GE(held, 0) << "the program never connected";
+  // Waiting for the handshake, within the connect time-out.
+  EXPECT_TRUE(child->Running());
+  expectEndsOnInterrupt(*child);
+  ::close(held);
 }
 
 TEST(HostileServers, AConnectionResetInTheBodyPrintsTheDecodersError) {
@@ -157,41 +222,6 @@ TEST(HostileServers, AGiganticHeaderGivesOneClearLineAndALargeOneAnAnswer) {
     EXPECT_EQ("", run.err);
   }
 }
-
-// A plain TCP listener on a free port of 127.0.0.1 that never accepts; the
-// system still completes any connection made to it, which Connected() finds.
-class SilentListener {
- public:
-  SilentListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(fd_, 16) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) !=
-            0) {
-      ADD_FAILURE() << "cannot listen on 127.0.0.1";
-    }
-    port_ = ntohs(address.sin_port);
-    ::fcntl(fd_, F_SETFL, O_NONBLOCK);
-  }
-  ~SilentListener() { ::close(fd_); }
-
-  int port() const { return port_; }
-
-  bool Connected() const {
-    const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) return false;
-    ::close(connection);
-    return true;
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 TEST(HostileServers, RedirectsToAnotherOriginAreNotFollowed) {
   SilentListener elsewhere;
