@@ -1,7 +1,4 @@
 #include "models/messages.h"
-
-#include <string.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <functional>
@@ -51,29 +48,23 @@ FieldTarget fieldOf(std::string_view local, ViewMessageResponseRow& row) {
   return {};
 }
 
-// How many row start tags the document seems to hold, so that a large list
-// is allocated once at its final size instead of growing by doubling (which
-// briefly holds the old and the new array). Only a hint: rows with a prefix
-// or attributes are missed and rows nested elsewhere are counted.
-size_t estimateRows(std::string_view document) {
-  constexpr size_t kWorthCounting = 1 << 16;
-  if (document.size() < kWorthCounting) return 0;
-  constexpr std::string_view kRowTag = "<row>";
-  size_t count = 0;
-  const char* at = document.data();
-  const char* const end = document.data() + document.size();
-  // A Boyer-Moore-Horspool search skips ahead by more than one byte where
-  // std::string_view::find stops at every '<', which is most of the cost in a
-  // markup-heavy answer (memmem would too, but Windows has none).
-  const std::boyer_moore_horspool_searcher searcher(kRowTag.begin(),
-                                                    kRowTag.end());
-  for (;;) {
-    const char* hit = std::search(at, end, searcher);
-    if (hit == end) break;
-    ++count;
-    at = hit + kRowTag.size();
-  }
-  return count;
+// Once the first rows are read, guesses from the bytes they took how many
+// rows the document holds and reserves room for them, so that a large answer's
+// rows are allocated about once instead of growing by doubling (which copies
+// them and briefly holds the old and the new array). Reading the whole
+// document ahead to count rows cost more than the decoding it saved. The
+// guess is generous by a quarter, since room that is never written is never
+// touched and costs no memory, and it is capped, so that tiny first rows
+// cannot reserve without bound; when it falls short, the list grows as usual.
+template <typename Row>
+void reserveFromFirstRows(std::vector<Row>& rows, size_t rows_start,
+                          size_t offset, size_t document_size) {
+  const size_t per_row =
+      std::max<size_t>(1, (offset - rows_start) / rows.size());
+  size_t expected = rows.size() + (document_size - offset) / per_row;
+  expected += expected / 4;
+  const size_t most = std::max(rows.size(), 2 * document_size / sizeof(Row));
+  rows.reserve(std::min(expected, most));
 }
 
 // The raw text of the text field being read. Most fields are one piece of
@@ -140,9 +131,12 @@ Result<void> decodeDocument(std::string_view document, Response& response) {
     if (!token.ok()) return token.error();
     if (token.value().kind == xml::TokenKind::kStartElement) break;
   }
-  if (const size_t expected = estimateRows(document); expected > 0) {
-    rows.reserve(expected);
-  }
+  const size_t rows_start = reader.offset();
+  // In a document this large, room for the rows is reserved once the first
+  // kSampleRows are read (see reserveFromFirstRows).
+  constexpr size_t kWorthReserving = 1 << 16;
+  constexpr size_t kSampleRows = 64;
+  const bool reserve = document.size() >= kWorthReserving;
 
   // Depths count the root as 1: rows are at 2, their fields at 3.
   constexpr size_t kRowDepth = 2;
@@ -165,6 +159,10 @@ Result<void> decodeDocument(std::string_view document, Response& response) {
         if (skip_depth != 0) break;
         const std::string_view local = token.name.local;
         if (depth == kRowDepth && local == "row") {
+          if (reserve && rows.size() == kSampleRows) {
+            reserveFromFirstRows(rows, rows_start, reader.offset(),
+                                 document.size());
+          }
           row = &rows.emplace_back();
         } else if (depth == kRowDepth && local == "response") {
           response_name.Space = token.name.prefix;

@@ -66,6 +66,9 @@ class Tokenizer {
   // How many elements are open.
   size_t depth() const { return open_.size(); }
 
+  // How many bytes of the document have been read.
+  size_t offset() const { return pos_; }
+
  private:
   enum class TextMode { kCharData, kCdata, kAttribute };
 
