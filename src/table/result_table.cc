@@ -343,10 +343,12 @@ void ResultTable::layOut(Writer& writer) const {
     for (size_t line = 0; line < lines; ++line) {
       writer.Append('|');
       for (size_t j = 0; j < columns; ++j) {
-        // Upper-casing keeps every line feed, so both texts split alike.
-        const std::string_view text = nextLine(shown[j], shown_pos[j]);
+        // Upper-casing keeps every line feed, so both texts split alike. A
+        // row of one line, which most rows are, shows each text whole.
+        const std::string_view text =
+            lines == 1 ? shown[j] : nextLine(shown[j], shown_pos[j]);
         const std::string_view measured_line =
-            nextLine(measured[j], measured_pos[j]);
+            lines == 1 ? measured[j] : nextLine(measured[j], measured_pos[j]);
         const size_t w = j < row.size() && row[j].IsNumber()
                              ? measured_line.size()
                              : text::DisplayWidth(measured_line, mode);
