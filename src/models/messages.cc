@@ -1,4 +1,5 @@
 #include "models/messages.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <functional>
