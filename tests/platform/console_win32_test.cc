@@ -90,5 +90,76 @@ TEST(WindowsConsole, NamesTheStreamWhenAWriteFails) {
   }
 }
 
+// Gives the process a console of its own with standard output on it for the
+// length of a test; the console's screen shows what reached it.
+class ConsoleScreen {
+ public:
+  ConsoleScreen() {
+    saved_ = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    ::FreeConsole();
+    if (!::AllocConsole()) return;
+    screen_ = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+    ::SetStdHandle(STD_OUTPUT_HANDLE, screen_);
+  }
+  ~ConsoleScreen() {
+    ::SetStdHandle(STD_OUTPUT_HANDLE, saved_);
+    if (screen_ != INVALID_HANDLE_VALUE) ::CloseHandle(screen_);
+    ::FreeConsole();
+  }
+
+  // Wine without a display gives a console whose screen cannot be used.
+  bool ok() const {
+    DWORD mode = 0;
+    return screen_ != INVALID_HANDLE_VALUE && ::GetConsoleMode(screen_, &mode);
+  }
+
+  // The first `count` characters of the top line.
+  std::wstring TopLine(DWORD count) const {
+    std::wstring text(count, L'\0');
+    DWORD read = 0;
+    ::ReadConsoleOutputCharacterW(screen_, text.data(), count, COORD{0, 0},
+                                  &read);
+    text.resize(read);
+    return text;
+  }
+
+  DWORD Mode() const {
+    DWORD mode = 0;
+    ::GetConsoleMode(screen_, &mode);
+    return mode;
+  }
+
+ private:
+  HANDLE saved_ = nullptr;
+  HANDLE screen_ = INVALID_HANDLE_VALUE;
+};
+
+TEST(WindowsConsole, ShowsUtf8TextSplitBetweenWrites) {
+  ConsoleScreen screen;
+  if (!screen.ok()) GTEST_SKIP() << "no usable console here";
+  auto console = NewSystemConsole();
+  // "Zürich 日本 😀": the ü, the 日 and the emoji are each cut in two.
+  const char* pieces[] = {"Z\xC3", "\xBCrich \xE6",
+                          "\x97\xA5\xE6\x9C\xAC \xF0\x9F", "\x98\x80!"};
+  for (const char* piece : pieces) {
+    Result<void> written = console->Write(Stream::kOut, piece);
+    ASSERT_TRUE(written.ok()) << written.error().message();
+  }
+  EXPECT_EQ(L"Z\u00FCrich \u65E5\u672C \U0001F600!", screen.TopLine(14));
+}
+
+TEST(WindowsConsole, SwitchesOnVirtualTerminalProcessing) {
+  ConsoleScreen screen;
+  if (!screen.ok()) GTEST_SKIP() << "no usable console here";
+  const DWORD before = screen.Mode();
+  ::SetConsoleMode(::GetStdHandle(STD_OUTPUT_HANDLE), before & ~DWORD{4});
+  NewSystemConsole()->EnableVirtualTerminal();
+  EXPECT_EQ(DWORD{4}, screen.Mode() & 4);
+  // The other mode bits stay as they were.
+  EXPECT_EQ(before & ~DWORD{4}, screen.Mode() & ~DWORD{4});
+}
+
 }  // namespace
 }  // namespace mxarc::platform
