@@ -47,8 +47,8 @@ timer=$build/bench/mxarc_bench_time
 noop=$build/bench/noop
 
 # measure RUNS NAME COMMAND... [-- NAME COMMAND...]...: times the commands
-# of one group in turns, prints a line for each and sets time_NAME and
-# rss_NAME.
+# of one group in turns, prints a line for each and sets time_NAME, rss_NAME
+# and cpu_NAME (median wall time, peak memory, CPU time).
 measure() {
   local n=$1
   shift
@@ -62,12 +62,14 @@ measure() {
       [[ $arg == -- ]] && expect_name=1
     fi
   done
-  local i=0 line
-  while read -r line; do
+  local i=0 wall rss cpu
+  while read -r wall rss cpu; do
     local name=${names[i]}
-    printf -v "time_$name" '%s' "${line% *}"
-    printf -v "rss_$name" '%s' "${line#* }"
-    printf '%-22s %9.4f s %9d KiB\n' "$name" "${line% *}" "${line#* }"
+    printf -v "time_$name" '%s' "$wall"
+    printf -v "rss_$name" '%s' "$rss"
+    printf -v "cpu_$name" '%s' "$cpu"
+    printf '%-22s %9.4f s %9d KiB   CPU %8.4f s\n' "$name" "$wall" "$rss" \
+      "$cpu"
     i=$((i + 1))
   done < <("$timer" "$n" "${args[@]}")
   ((i == ${#names[@]})) || { echo "run.sh: measurement failed" >&2; exit 1; }
@@ -120,18 +122,25 @@ printf '%-22s time %s\n' "list small / noop" \
   "$(ratio "$time_list_small" "$time_noop")"
 
 # Time per row above the fixed cost of a run (the 3-row answer, timed in the
-# same turns), so that start-up does not hide or fake a slope.
+# same turns), so that start-up does not hide or fake a slope. Given in wall
+# time and in CPU time: on a loaded machine the wall time of a 20 ms run is
+# mostly waiting for a CPU, which says nothing about the program.
 per_row() {
-  awk -v t="$1" -v base="$time_scale_3" -v rows="$2" \
+  awk -v t="$1" -v base="$2" -v rows="$3" \
     'BEGIN { printf "%.1f", (t - base) / rows * 1e9 }'
 }
 echo
 echo "list, time per row above the 3-row run (target: within +/-30% of" \
   "each other)"
-p10k=$(per_row "$time_scale_10k" 10000)
-p100k=$(per_row "$time_scale_100k" 100000)
-p1m=$(per_row "$time_scale_1m" 1000000)
-printf '%-22s %7s ns  (x %s of 1M)\n' \
-  "10,000 rows" "$p10k" "$(ratio "$p10k" "$p1m")" \
-  "100,000 rows" "$p100k" "$(ratio "$p100k" "$p1m")" \
-  "1,000,000 rows" "$p1m" "1.00"
+for kind in time cpu; do
+  base_var=${kind}_scale_3
+  p10k=$(per_row "$(eval echo \$${kind}_scale_10k)" "${!base_var}" 10000)
+  p100k=$(per_row "$(eval echo \$${kind}_scale_100k)" "${!base_var}" 100000)
+  p1m=$(per_row "$(eval echo \$${kind}_scale_1m)" "${!base_var}" 1000000)
+  label=wall
+  [[ $kind == cpu ]] && label=CPU
+  printf '%-4s %-17s %7s ns  (x %s of 1M)\n' \
+    "$label" "10,000 rows" "$p10k" "$(ratio "$p10k" "$p1m")" \
+    "$label" "100,000 rows" "$p100k" "$(ratio "$p100k" "$p1m")" \
+    "$label" "1,000,000 rows" "$p1m" "1.00"
+done

@@ -3,7 +3,8 @@
 //
 //   mxarc_bench_time RUNS COMMAND [ARGUMENT...] [-- COMMAND [ARGUMENT...]]...
 //
-// prints "SECONDS KIB" on one line per command, in the order given. Each
+// prints "SECONDS KIB CPU_SECONDS" on one line per command, in the order
+// given. Each
 // command runs once more before the timed runs, as a warm-up (page cache,
 // dynamic loader caches). The timed runs take turns, one run of each command
 // per round, so a change in the load of a shared machine falls on all of them
@@ -13,9 +14,11 @@
 // figure.
 //
 // Wall time is taken with the monotonic clock around spawning and waiting,
-// peak memory from the child's resource usage (ru_maxrss), the figure that
-// `/usr/bin/time -v` reports as "Maximum resident set size", with nanosecond
-// instead of centisecond time resolution, which start-up times need.
+// with nanosecond instead of centisecond resolution, which start-up times
+// need; peak memory and CPU time (user plus system) from the child's resource
+// usage (ru_maxrss is the figure that `/usr/bin/time -v` reports as "Maximum
+// resident set size"). On a loaded machine a short run's wall time is mostly
+// waiting for a CPU; its CPU time is not.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -37,7 +40,12 @@ namespace {
 struct Sample {
   double seconds = 0;
   long max_rss_kib = 0;
+  double cpu_seconds = 0;  // user and system time of the run
 };
+
+double seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
 
 double now() {
   timespec t;
@@ -67,6 +75,7 @@ bool runOnce(char** command, Sample* sample) {
   }
   sample->seconds = now() - start;
   sample->max_rss_kib = usage.ru_maxrss;
+  sample->cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "mxarc_bench_time: %s failed (status %d)\n",
                  command[0], status);
@@ -116,17 +125,20 @@ int main(int argc, char** argv) {
   for (char** command : commands) {
     if (!runOnce(command, &sample)) return 1;  // warm-up
   }
-  std::vector<std::vector<double>> seconds(commands.size());
+  std::vector<std::vector<double>> wall(commands.size());
   std::vector<std::vector<long>> rss(commands.size());
+  std::vector<std::vector<double>> cpu(commands.size());
   for (int round = 0; round < runs; ++round) {
     for (size_t c = 0; c < commands.size(); ++c) {
       if (!runOnce(commands[c], &sample)) return 1;
-      seconds[c].push_back(sample.seconds);
+      wall[c].push_back(sample.seconds);
       rss[c].push_back(sample.max_rss_kib);
+      cpu[c].push_back(sample.cpu_seconds);
     }
   }
   for (size_t c = 0; c < commands.size(); ++c) {
-    std::printf("%.6f %ld\n", median(seconds[c]), median(rss[c]));
+    std::printf("%.6f %ld %.6f\n", median(wall[c]), median(rss[c]),
+                median(cpu[c]));
   }
   return 0;
 }
