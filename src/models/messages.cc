@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "models/field_values.h"
 #include "xml/tokenizer.h"
@@ -124,7 +125,9 @@ Result<void> decodeDocument(std::string_view document, Response& response) {
   std::vector<Row>& rows = response.Rows;
   // Decoded texts are never longer than the markup they come from, so the
   // document's size is room enough for all of them.
-  auto storage = std::make_shared<TextStorage>(document.size());
+  // A record decoded into before keeps its rows, and they their texts.
+  auto storage = std::make_shared<TextStorage>(document.size(),
+                                               std::move(response.Storage));
   response.Storage = storage;
   xml::Tokenizer reader(document);
   for (;;) {
@@ -227,8 +230,10 @@ Result<void> decodeDocument(std::string_view document, Response& response) {
 
 }  // namespace
 
-TextStorage::TextStorage(size_t expected)
-    : next_block_(std::max<size_t>(expected, 4096)) {}
+TextStorage::TextStorage(size_t expected,
+                         std::shared_ptr<const TextStorage> earlier)
+    : next_block_(std::max<size_t>(expected, 4096)),
+      earlier_(std::move(earlier)) {}
 
 std::string_view TextStorage::Keep(std::string_view text) {
   if (text.empty()) return {};

@@ -44,7 +44,10 @@ class TextStorage {
   // Room for `expected` bytes of text in the first block. Pages of it that
   // are never written are never touched either, so an overestimate costs
   // address space only.
-  explicit TextStorage(size_t expected);
+  // `earlier` is kept alive with this storage: the storage of an earlier
+  // decoding into the same record, whose rows still view into it.
+  explicit TextStorage(size_t expected,
+                       std::shared_ptr<const TextStorage> earlier = nullptr);
 
   // A lasting copy of `text`.
   std::string_view Keep(std::string_view text);
@@ -54,6 +57,7 @@ class TextStorage {
   char* free_ = nullptr;
   size_t left_ = 0;
   size_t next_block_ = 0;
+  std::shared_ptr<const TextStorage> earlier_;
 };
 
 // The text fields of the rows below view into the record's `Storage`, which

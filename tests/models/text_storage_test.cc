@@ -78,5 +78,25 @@ TEST(TextStorage, LastOccurrenceOfAFieldWins) {
   EXPECT_EQ("d<", response.Rows[1].Received);
 }
 
+// Callers decode into fresh records, but a record decoded into twice must
+// not leave its first rows pointing at released texts.
+TEST(TextStorage, ASecondDecodingKeepsTheFirstRowsTexts) {
+  ListMessagesResponse response;
+  {
+    std::string first =
+        "<response><row><received>one&amp;</received></row>"
+        "</response>";
+    ASSERT_TRUE(response.FromXML(first).ok());
+    first.assign(first.size(), '#');
+  }
+  ASSERT_TRUE(response
+                  .FromXML("<response><row><received>two</received></row>"
+                           "</response>")
+                  .ok());
+  ASSERT_EQ(2u, response.Rows.size());
+  EXPECT_EQ("one&", response.Rows[0].Received);
+  EXPECT_EQ("two", response.Rows[1].Received);
+}
+
 }  // namespace
 }  // namespace mxarc::models
