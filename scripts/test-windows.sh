@@ -12,15 +12,18 @@ bash scripts/setup.sh windows
 
 build_dir=${MXARC_WINDOWS_BUILD_DIR:-build-windows}
 jobs=$(nproc)
-cmake -S . -B "$build_dir" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" -j"$jobs"
 
 # The test server runs on Linux: Wine programs reach it over the loopback.
 cmake -S . -B "$build_dir/host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   >/dev/null
 cmake --build "$build_dir/host" --target mxarc_test_server -j"$jobs"
+host_server=$root/$build_dir/host/tests/support/mxarc_test_server
+
+cmake -S . -B "$build_dir" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMXARC_HOST_TEST_SERVER="$host_server" >/dev/null
+cmake --build "$build_dir" -j"$jobs"
 
 # One Wine prefix per build folder (CMAKE_CROSSCOMPILING_EMULATOR names the
 # same one); its first start-up takes a while, so it happens once, here.
@@ -53,7 +56,7 @@ start_server() {
   local name=$1
   shift
   local out=$build_dir/server-$name.out
-  "$build_dir/host/tests/support/mxarc_test_server" --lifetime 1200 "$@" \
+  "$host_server" --lifetime 1200 "$@" \
     >"$out" 2>&1 &
   servers+=($!)
   local port=

@@ -69,7 +69,28 @@ std::string winHttpMessage(DWORD error) {
       ::LocalFree(buffer);
       if (!message.empty()) return message;
     }
-    return "WinHTTP error " + std::to_string(error);
+    // Wine's winhttp.dll has no message texts; these are Windows' own for the
+    // failures a user meets most.
+    switch (error) {
+      case ERROR_WINHTTP_TIMEOUT:
+        return "The operation timed out";
+      case ERROR_WINHTTP_NAME_NOT_RESOLVED:
+        return "The server name or address could not be resolved";
+      case ERROR_WINHTTP_CANNOT_CONNECT:
+        return "A connection with the server could not be established";
+      case ERROR_WINHTTP_CONNECTION_ERROR:
+        return "The connection with the server was reset or terminated, or "
+               "an incompatible TLS protocol was encountered";
+      case ERROR_WINHTTP_SECURE_FAILURE:
+        return "A security error occurred";
+      case ERROR_WINHTTP_SECURE_INVALID_CA:
+        return "A certificate chain could not be built to a trusted root "
+               "authority";
+      case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+        return "The certificate's CN name does not match the passed value";
+      default:
+        return "WinHTTP error " + std::to_string(error);
+    }
   }
   return oneLine(SystemMessage(error));
 }
