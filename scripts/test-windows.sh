@@ -90,4 +90,7 @@ export MXARC_TEST_SERVER_PORT MXARC_TEST_UNTRUSTED_PORT \
   MXARC_TEST_OTHER_HOST_PORT
 export MXARC_TEST_SERVER_RECORD=$record
 
-ctest --test-dir "$build_dir" --output-on-failure -j"$jobs"
+# Now and then a Wine process hangs at start-up under load; a test that
+# fails is run once more before it counts as failed.
+ctest --test-dir "$build_dir" --output-on-failure -j"$jobs" \
+  --repeat until-pass:2

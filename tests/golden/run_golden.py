@@ -132,10 +132,16 @@ def windows_expectation(name, data):
 
     Windows starts a program by its full path, so the program calls itself
     mxarc.exe: on the error leader (and the indent of the lines after it) and
-    in the help screens. Everything else that differs on Windows is written
-    out in the case's NAME.windows file instead.
+    in the help screens; and paths below the case's folder, written
+    unquoted, separate with backslashes. Everything else that differs on
+    Windows is written out in the case's NAME.windows file instead.
     """
     leader, wide_leader = b"mxarc: error: ", b"mxarc.exe: error: "
+    if name in ("stdout", "stderr"):
+        # Paths in the case's folder separate with backslashes.
+        data = re.sub(rb"\$CWD(/[A-Za-z0-9._~/-]*)",
+                      lambda m: b"$CWD" + m.group(1).replace(b"/", b"\\"),
+                      data)
     if name == "stderr":
         lines = data.split(b"\n")
         for i, line in enumerate(lines):
