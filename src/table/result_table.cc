@@ -139,14 +139,14 @@ std::string_view ResultTable::copyText(std::string_view text) {
       static_cast<size_t>(std::count(text.begin(), text.end(), '\t'));
   const size_t most = text.size() + 3 * tabs;
   if (most == 0) return {};
-  if (most > text_left_) {
+  if (most > text_free_.left) {
     constexpr size_t kTextBlock = 64 * 1024;
     const size_t size = std::max(most, kTextBlock);
     text_blocks_.push_back(std::make_shared_for_overwrite<char[]>(size));
-    text_free_ = text_blocks_.back().get();
-    text_left_ = size;
+    text_free_.next = text_blocks_.back().get();
+    text_free_.left = size;
   }
-  char* const start = text_free_;
+  char* const start = text_free_.next;
   char* out = start;
   for (const char c : text) {
     if (c == '\t') {
@@ -156,8 +156,8 @@ std::string_view ResultTable::copyText(std::string_view text) {
     }
   }
   const size_t used = static_cast<size_t>(out - start);
-  text_free_ += used;
-  text_left_ -= used;
+  text_free_.next += used;
+  text_free_.left -= used;
   return std::string_view(start, used);
 }
 

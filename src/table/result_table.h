@@ -140,8 +140,34 @@ class ResultTable {
   // carriage returns dropped), in blocks that never move. Shared, so a copy
   // of the table reads the same bytes.
   std::vector<std::shared_ptr<char[]>> text_blocks_;
-  char* text_free_ = nullptr;
-  size_t text_left_ = 0;
+
+  // The unused end of the last text block, where the next copied text goes.
+  // A copied or moved table never takes it over (and a moved-from table
+  // gives it up): the blocks are shared, so two tables writing into the
+  // same free bytes would overwrite each other's texts. A table without
+  // free space starts a new block when it next copies a text.
+  class FreeSpace {
+   public:
+    FreeSpace() = default;
+    FreeSpace(const FreeSpace&) {}
+    FreeSpace(FreeSpace&& other) noexcept { other = FreeSpace(); }
+    FreeSpace& operator=(const FreeSpace&) {
+      next = nullptr;
+      left = 0;
+      return *this;
+    }
+    FreeSpace& operator=(FreeSpace&& other) noexcept {
+      next = nullptr;
+      left = 0;
+      other.next = nullptr;
+      other.left = 0;
+      return *this;
+    }
+
+    char* next = nullptr;
+    size_t left = 0;
+  };
+  FreeSpace text_free_;
 };
 
 }  // namespace mxarc::table
