@@ -1,13 +1,16 @@
 // Lays out a result table whose header, rows and footer come from the input,
 // in both East Asian modes, and measures and upper-cases every cell text.
 //
-// Besides crashes it checks the one promise a bordered table makes: every
-// border and data line has the same display width. Escape runs are left out
+// Besides crashes it checks the promises a bordered table makes: every
+// border and data line has the same display width (escape runs are left out
 // of that check, because an unfinished one swallows the rest of its line by
-// the width rule.
+// the width rule); copied and borrowed texts print alike; a copy of a table
+// and its original grow apart without touching each other; and Print writes
+// exactly Render's bytes, or a prefix of them when a write fails.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fakes/console_fake.h"
+#include "platform/console.h"
 #include "table/result_table.h"
 #include "text/east_asian_mode.h"
 #include "text/width.h"
@@ -33,27 +38,48 @@ struct Cell {
 
 using RowCells = std::vector<Cell>;
 
+// Now and then one cell is made longer than an output chunk, so the
+// table's streaming of long texts and wide padding is exercised too.
+constexpr size_t kChunkSize = 64 * 1024;
+
+void makeLong(std::string& text) {
+  if (text.empty()) return;
+  std::string repeated;
+  while (repeated.size() <= kChunkSize) repeated += text;
+  text = std::move(repeated);
+}
+
 RowCells consumeRow(FuzzedDataProvider& input) {
   RowCells row(input.ConsumeIntegralInRange<size_t>(0, 6));
   for (Cell& cell : row) {
     cell.is_number = input.ConsumeBool();
     if (cell.is_number) {
       cell.number = input.ConsumeIntegral<int64_t>();
-    } else {
-      cell.text = input.ConsumeRandomLengthString(64);
+      continue;
     }
+    cell.text = input.ConsumeRandomLengthString(64);
   }
   return row;
 }
 
-std::vector<CellValue> values(const RowCells& row) {
+// The row as cell values. Texts are handed over either as views of `row`,
+// which outlives the table (Borrowed), or as views of copies in `scratch`,
+// which the caller frees right after adding the row: the table must have
+// copied them.
+std::vector<CellValue> values(const RowCells& row, bool borrowed,
+                              std::vector<std::string>& scratch) {
   std::vector<CellValue> out;
   out.reserve(row.size());
+  scratch.clear();
+  scratch.reserve(row.size());
   for (const Cell& cell : row) {
     if (cell.is_number) {
       out.emplace_back(cell.number);
+    } else if (borrowed) {
+      out.push_back(CellValue::Borrowed(cell.text));
     } else {
-      out.emplace_back(std::string_view(cell.text));
+      scratch.push_back(cell.text);
+      out.emplace_back(std::string_view(scratch.back()));
     }
   }
   return out;
@@ -98,18 +124,81 @@ void checkWidths(std::string_view rendered, EastAsianMode mode) {
   }
 }
 
+struct Tables {
+  bool with_header = false;
+  bool with_footer = false;
+  RowCells header;
+  RowCells footer;
+  std::vector<RowCells> rows;
+
+  ResultTable Build(bool borrowed) const { return Build(borrowed, rows); }
+
+  ResultTable Build(bool borrowed, const std::vector<RowCells>& data) const {
+    ResultTable table;
+    std::vector<std::string> scratch;
+    if (with_header) table.AddHeader(values(header, borrowed, scratch));
+    for (const RowCells& row : data) {
+      table.AddRow(values(row, borrowed, scratch));
+    }
+    if (with_footer) table.AddFooter(values(footer, borrowed, scratch));
+    return table;
+  }
+
+  // The rows with those from `split` on in reverse order.
+  std::vector<RowCells> TailReversed(size_t split) const {
+    std::vector<RowCells> out = rows;
+    if (split < out.size()) {
+      std::reverse(out.begin() + static_cast<std::ptrdiff_t>(split), out.end());
+    }
+    return out;
+  }
+
+  // Copies the table after its first `split` rows, then adds the remaining
+  // rows to the original and, in reverse order, to the copy. Each must come
+  // out as if built alone: a copy is a table of its own.
+  void BuildTwins(size_t split, ResultTable& original,
+                  ResultTable& copy) const {
+    std::vector<std::string> scratch;
+    if (with_header) original.AddHeader(values(header, false, scratch));
+    for (size_t i = 0; i < split && i < rows.size(); ++i) {
+      original.AddRow(values(rows[i], false, scratch));
+    }
+    copy = original;
+    for (size_t i = split; i < rows.size(); ++i) {
+      original.AddRow(values(rows[i], false, scratch));
+    }
+    for (size_t i = rows.size(); i > split; --i) {
+      copy.AddRow(values(rows[i - 1], false, scratch));
+    }
+    if (with_footer) {
+      original.AddFooter(values(footer, false, scratch));
+      copy.AddFooter(values(footer, false, scratch));
+    }
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
-  const bool with_header = input.ConsumeBool();
-  const bool with_footer = input.ConsumeBool();
-  const RowCells header = with_header ? consumeRow(input) : RowCells();
-  const RowCells footer = with_footer ? consumeRow(input) : RowCells();
-  std::vector<RowCells> rows(input.ConsumeIntegralInRange<size_t>(0, 8));
-  for (RowCells& row : rows) row = consumeRow(input);
+  Tables tables;
+  tables.with_header = input.ConsumeBool();
+  tables.with_footer = input.ConsumeBool();
+  if (tables.with_header) tables.header = consumeRow(input);
+  if (tables.with_footer) tables.footer = consumeRow(input);
+  tables.rows.resize(input.ConsumeIntegralInRange<size_t>(0, 8));
+  for (RowCells& row : tables.rows) row = consumeRow(input);
+  const size_t failing_write = input.ConsumeIntegralInRange<size_t>(0, 4);
+  // 15, not 0: an input that has run out reads as 0.
+  if (input.ConsumeIntegralInRange<int>(0, 15) == 15 && !tables.rows.empty()) {
+    RowCells& row = tables.rows[input.ConsumeIntegralInRange<size_t>(
+        0, tables.rows.size() - 1)];
+    if (!row.empty()) {
+      makeLong(
+          row[input.ConsumeIntegralInRange<size_t>(0, row.size() - 1)].text);
+    }
+  }
 
-  ResultTable table;
   bool has_escape = false;
   const auto note = [&](const RowCells& row) {
     for (const Cell& cell : row) {
@@ -121,23 +210,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)mxarc::text::UpperCase(cell.text);
     }
   };
-  if (with_header) {
-    table.AddHeader(values(header));
-    note(header);
-  }
-  for (const RowCells& row : rows) {
-    table.AddRow(values(row));
-    note(row);
-  }
-  if (with_footer) {
-    table.AddFooter(values(footer));
-    note(footer);
-  }
+  note(tables.header);
+  note(tables.footer);
+  for (const RowCells& row : tables.rows) note(row);
 
+  const size_t split = input.ConsumeIntegralInRange<size_t>(0, 8);
+  const ResultTable copied = tables.Build(false);
+  const ResultTable borrowed = tables.Build(true);
+  const ResultTable tail_reversed =
+      tables.Build(false, tables.TailReversed(split));
+  ResultTable original;
+  ResultTable copy;
+  tables.BuildTwins(split, original, copy);
   for (const EastAsianMode mode : {EastAsianMode::kOff, EastAsianMode::kOn}) {
     mxarc::text::SetEastAsianMode(mode);
-    const std::string rendered = table.Render();
+    const std::string rendered = copied.Render();
+    check(borrowed.Render() == rendered);
+    check(original.Render() == rendered);
+    check(copy.Render() == tail_reversed.Render());
     if (!has_escape) checkWidths(rendered, mode);
+
+    // Printing writes the same bytes, and stops cleanly at a failed write.
+    mxarc::fakes::CapturingConsole console;
+    copied.Print(console);
+    check(console.out() == rendered);
+    mxarc::fakes::CapturingConsole failing;
+    failing.FailWrites(mxarc::platform::Stream::kOut, failing_write);
+    copied.Print(failing);
+    check(rendered.starts_with(failing.out()));
   }
   mxarc::text::SetEastAsianMode(EastAsianMode::kOff);
   return 0;
