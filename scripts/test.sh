@@ -1,7 +1,24 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test.
+# Installs what is needed, builds, and runs every test: the Linux build, the
+# same suite under AddressSanitizer and UndefinedBehaviorSanitizer, a short
+# run of every fuzzer, and the Windows build under Wine.
+#
+#   scripts/test.sh          everything (what CI runs)
+#   scripts/test.sh linux    only the Linux build and its tests
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
 bash scripts/setup.sh
 bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+[[ "${1:-}" == linux ]] && exit 0
+
+echo "== sanitizers"
+bash scripts/sanitize.sh
+
+echo "== fuzzers"
+bash scripts/setup.sh fuzz
+bash scripts/fuzz.sh "${MXARC_FUZZ_SECONDS:-40}"
+
+echo "== Windows build under Wine"
+bash scripts/test-windows.sh
