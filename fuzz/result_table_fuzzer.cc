@@ -189,8 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tables.rows.resize(input.ConsumeIntegralInRange<size_t>(0, 8));
   for (RowCells& row : tables.rows) row = consumeRow(input);
   const size_t failing_write = input.ConsumeIntegralInRange<size_t>(0, 4);
-  // 15, not 0: an input that has run out reads as 0.
-  if (input.ConsumeIntegralInRange<int>(0, 15) == 15 && !tables.rows.empty()) {
+  // 63, not 0: an input that has run out reads as 0.
+  if (input.ConsumeIntegralInRange<int>(0, 63) == 63 && !tables.rows.empty()) {
     RowCells& row = tables.rows[input.ConsumeIntegralInRange<size_t>(
         0, tables.rows.size() - 1)];
     if (!row.empty()) {

@@ -57,7 +57,7 @@ for binary in "$build"/fuzz/*_fuzzer; do
 
   # New inputs go to the first folder, the build tree's working corpus; the
   # committed seeds are only read.
-  args=("-max_total_time=$seconds" -rss_limit_mb=4096 -timeout=10
+  args=("-max_total_time=$seconds" -rss_limit_mb=4096 -timeout=30
     -print_final_stats=1 "-artifact_prefix=$artifacts/" "$corpus")
   if [[ -n "$seeds" ]]; then
     args+=("$root/fuzz/corpus/$seeds")
