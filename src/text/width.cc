@@ -1,5 +1,8 @@
 #include "text/width.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "text/unicode.h"
 #include "text/utf8.h"
 
@@ -16,11 +19,31 @@ size_t skipEscapeRun(std::string_view text, size_t pos) {
   return m == std::string_view::npos ? text.size() : m + 1;
 }
 
+constexpr uint64_t kEachByte = 0x0101010101010101;
+constexpr uint64_t kHighBits = 0x8080808080808080;
+
+// Whether the eight bytes at `p` are all printable ASCII (0x20 to 0x7E), one
+// column each. With no high bit set, adding 0x01 to every byte sets a high
+// bit only for 0x7F and adding 0x60 sets it for every byte from 0x20 up, and
+// neither addition carries into the next byte.
+bool isPlainWord(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return (word & kHighBits) == 0 && ((word + kEachByte) & kHighBits) == 0 &&
+         ((word + 0x60 * kEachByte) & kHighBits) == kHighBits;
+}
+
 }  // namespace
 
 int CodePointWidth(char32_t code_point, EastAsianMode mode) {
   if (code_point < 0x80) {
     return code_point >= 0x20 && code_point != 0x7F ? 1 : 0;
+  }
+  // Latin, Greek and Cyrillic letters, the most common past ASCII, are never
+  // wide, and zero-width only as tested here: no table search for them.
+  if (code_point < 0x483 && (code_point < 0x300 || code_point > 0x36F)) {
+    if (code_point <= 0x9F || code_point == 0xAD) return 0;
+    return mode == EastAsianMode::kOn && IsAmbiguousWidth(code_point) ? 2 : 1;
   }
   if (IsZeroWidth(code_point)) return 0;
   if (mode == EastAsianMode::kOn && IsAmbiguousWidth(code_point)) return 2;
@@ -32,6 +55,12 @@ size_t DisplayWidth(std::string_view text, EastAsianMode mode) {
   size_t pos = 0;
   const size_t size = text.size();
   while (pos < size) {
+    // Most texts are plain ASCII: eight bytes at a time while they are.
+    if (size - pos >= 8 && isPlainWord(text.data() + pos)) {
+      width += 8;
+      pos += 8;
+      continue;
+    }
     const char byte = text[pos];
     if (byte >= 0x20 && byte < 0x7F) {
       ++width;

@@ -69,6 +69,29 @@ TEST(DisplayWidth, CountsTerminalColumns) {
        0, 0},
       {"\x1bmx", 1, 1},
       {"x\x1b\xe6\x97\xa5m\xe6\x97\xa5", 3, 3},
+      // Long texts, read eight bytes at a time while they are plain: the
+      // first and last printable bytes, and one odd byte at the start, in
+      // the middle and at the end of an eight-byte stretch.
+      {" ~ ~ ~ ~ ~ ~ ~ ~", 16, 16},
+      {"\x1f"
+       "bcdefghij",
+       9, 9},
+      {"abc\x7f"
+       "efghij",
+       9, 9},
+      {"abcdefg\x01"
+       "ijklmnop",
+       15, 15},
+      {"abcdefgh\x7f", 8, 8},
+      {"abcdefgh\tijklmnop", 16, 16},
+      {"abcd\xd0\x9f"
+       "efghijkl",
+       13, 14},
+      {"abcdefg\xe6\x97\xa5"
+       "hijklmno",
+       17, 17},
+      {"abcdefgh\x1b[1;31mijklmnop\x1b[0mqrstuvwx", 24, 24},
+      {"abcdefg\x1b[1;31mhijklmnop", 16, 16},
   };
   for (const WidthCase& c : cases) {
     SCOPED_TRACE(std::string(c.text));
