@@ -79,6 +79,17 @@ std::string_view TrimUnicodeSpace(std::string_view text) {
 
 Result<int32_t> ParseId(std::string_view raw) {
   if (raw.empty()) return 0;
+  // Most ids are a few plain digits, too few to overflow: read them at once,
+  // without the search for spaces and signs.
+  if (raw.size() <= 9) {
+    int32_t plain = 0;
+    size_t k = 0;
+    while (k < raw.size() && raw[k] >= '0' && raw[k] <= '9') {
+      plain = plain * 10 + (raw[k] - '0');
+      ++k;
+    }
+    if (k == raw.size()) return plain;
+  }
   const std::string_view value = TrimUnicodeSpace(raw);
   size_t i = 0;
   bool negative = false;

@@ -130,10 +130,10 @@ Result<void> decodeDocument(std::string_view document, Response& response) {
                                                std::move(response.Storage));
   response.Storage = storage;
   xml::Tokenizer reader(document);
+  xml::Token token;
   for (;;) {
-    Result<xml::Token> token = reader.Next();
-    if (!token.ok()) return token.error();
-    if (token.value().kind == xml::TokenKind::kStartElement) break;
+    if (!reader.Read(&token)) return reader.error();
+    if (token.kind == xml::TokenKind::kStartElement) break;
   }
   const size_t rows_start = reader.offset();
   // In a document this large, room for the rows is reserved once the first
@@ -152,9 +152,7 @@ Result<void> decodeDocument(std::string_view document, Response& response) {
   std::string raw;  // the raw text of an `id` or `attachments` element
 
   for (;;) {
-    Result<xml::Token> next = reader.Next();
-    if (!next.ok()) return next.error();
-    const xml::Token& token = next.value();
+    if (!reader.Read(&token)) return reader.error();
     const size_t depth = reader.depth();
     switch (token.kind) {
       case xml::TokenKind::kEndOfDocument:

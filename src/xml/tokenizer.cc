@@ -73,8 +73,8 @@ std::string_view wholeName(const Name& name) {
   return {name.prefix.data(), name.prefix.size() + 1 + name.local.size()};
 }
 
-Name splitName(std::string_view whole) {
-  const size_t colon = whole.find(':');
+// `colon` is where the first colon lies in `whole`, or npos.
+Name splitName(std::string_view whole, size_t colon) {
   if (colon == std::string_view::npos || colon == 0 ||
       colon + 1 == whole.size()) {
     return {{}, whole};
@@ -193,10 +193,13 @@ bool Tokenizer::skipChar(size_t* i) {
 bool Tokenizer::readName(Name* name, std::string_view* whole) {
   const size_t start = pos_;
   bool ascii = true;
+  // The first colon is noted on the way, which spares a second search.
+  size_t colon = std::string_view::npos;
   while (pos_ < in_.size()) {
     const unsigned char c = static_cast<unsigned char>(in_[pos_]);
     if (c < 0x80) {
       if (!isAsciiNameByte(c)) break;
+      if (c == ':' && colon == std::string_view::npos) colon = pos_ - start;
       ++pos_;
       continue;
     }
@@ -215,7 +218,7 @@ bool Tokenizer::readName(Name* name, std::string_view* whole) {
   if (!(ascii && plain_start) && !isName(*whole)) {
     return fail(pos_, InvalidNameReason(*whole));
   }
-  *name = splitName(*whole);
+  *name = splitName(*whole, colon);
   return true;
 }
 
@@ -387,8 +390,15 @@ bool Tokenizer::readEndTag(Token* token) {
   // settled by one comparison without reading and checking the name again.
   if (!open_.empty()) {
     const std::string_view expected = wholeName(open_.back());
-    if (in_.size() - pos_ > expected.size() &&
-        in_.compare(pos_, expected.size(), expected) == 0 &&
+    // Names are short: a plain loop costs less than a call to memcmp.
+    const auto sameName = [&] {
+      const char* p = in_.data() + pos_;
+      for (size_t k = 0; k < expected.size(); ++k) {
+        if (p[k] != expected[k]) return false;
+      }
+      return true;
+    };
+    if (in_.size() - pos_ > expected.size() && sameName() &&
         in_[pos_ + expected.size()] == '>') {
       pos_ += expected.size() + 1;
       token->kind = TokenKind::kEndElement;
@@ -586,45 +596,49 @@ bool Tokenizer::readBang(Token* token) {
 }
 
 Result<Token> Tokenizer::Next() {
-  if (error_) return *error_;
   Token token;
-  if (done_) return token;
+  if (!Read(&token)) return *error_;
+  return token;
+}
+
+bool Tokenizer::Read(Token* token) {
+  if (error_) return false;
+  *token = Token();
+  if (done_) return true;
   if (pending_end_) {
     pending_end_ = false;
-    token.kind = TokenKind::kEndElement;
-    token.name = open_.back();
+    token->kind = TokenKind::kEndElement;
+    token->name = open_.back();
     open_.pop_back();
     if (open_.empty()) done_ = true;
-    return token;
+    return true;
   }
   if (pos_ >= in_.size()) {
-    if (!root_seen_) return Error(std::string(kNoElement));
-    failEof();
-    return *error_;
-  }
-  bool ok;
-  if (in_[pos_] != '<') {
-    token.kind = TokenKind::kCharData;
-    ok = scanText(TextMode::kCharData, 0, &token.text);
-  } else {
-    ++pos_;
-    if (pos_ >= in_.size()) {
-      ok = failEof();
-    } else if (in_[pos_] == '/') {
-      ++pos_;
-      ok = readEndTag(&token);
-    } else if (in_[pos_] == '?') {
-      ++pos_;
-      ok = readProcInst(&token);
-    } else if (in_[pos_] == '!') {
-      ++pos_;
-      ok = readBang(&token);
-    } else {
-      ok = readStartTag(&token);
+    if (!root_seen_) {
+      error_ = Error(std::string(kNoElement));
+      return false;
     }
+    return failEof();
   }
-  if (!ok) return *error_;
-  return token;
+  if (in_[pos_] != '<') {
+    token->kind = TokenKind::kCharData;
+    return scanText(TextMode::kCharData, 0, &token->text);
+  }
+  ++pos_;
+  if (pos_ >= in_.size()) return failEof();
+  switch (in_[pos_]) {
+    case '/':
+      ++pos_;
+      return readEndTag(token);
+    case '?':
+      ++pos_;
+      return readProcInst(token);
+    case '!':
+      ++pos_;
+      return readBang(token);
+    default:
+      return readStartTag(token);
+  }
 }
 
 }  // namespace mxarc::xml

@@ -63,6 +63,14 @@ class Tokenizer {
 
   Result<Token> Next();
 
+  // Next() without the Result around the token, for readers of large
+  // documents, where building and checking one per token shows: fills
+  // *token and returns true, or returns false, and error() says why.
+  bool Read(Token* token);
+
+  // The error after Read() returned false.
+  const Error& error() const { return *error_; }
+
   // How many elements are open.
   size_t depth() const { return open_.size(); }
 

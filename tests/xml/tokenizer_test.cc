@@ -11,14 +11,20 @@ namespace {
 // Reads the whole document and writes each token in a compact form:
 // <p:x> and </x> for elements, "text" for character data, !text! for a
 // comment, ?target|body? for a processing instruction, <!text> for a
-// directive; a failure ends the list with "error: " and its text.
-std::string tokens(std::string_view document) {
+// directive; a failure ends the list with "error: " and its text. Reads
+// with Next(), or with Read() when `with_read` is set.
+std::string tokens(std::string_view document, bool with_read = false) {
   Tokenizer reader(document);
   std::string out;
+  Token t;
   for (;;) {
-    Result<Token> next = reader.Next();
-    if (!next.ok()) return out + "error: " + next.error().message();
-    const Token& t = next.value();
+    if (with_read) {
+      if (!reader.Read(&t)) return out + "error: " + reader.error().message();
+    } else {
+      Result<Token> next = reader.Next();
+      if (!next.ok()) return out + "error: " + next.error().message();
+      t = next.value();
+    }
     std::string name(t.name.prefix);
     if (!name.empty()) name += ':';
     name += t.name.local;
@@ -57,6 +63,7 @@ void check(const Case* begin, const Case* end) {
   for (const Case* c = begin; c != end; ++c) {
     SCOPED_TRACE(testing::Message() << "document: " << c->document);
     EXPECT_EQ(c->expected, tokens(c->document));
+    EXPECT_EQ(c->expected, tokens(c->document, /*with_read=*/true));
   }
 }
 
@@ -348,6 +355,25 @@ TEST(XmlTokenizer, KeepsReturningTheFirstError) {
     ASSERT_FALSE(next.ok());
     EXPECT_EQ("XML syntax error on line 1: element <r> closed by </x>",
               next.error().message());
+  }
+}
+
+TEST(XmlTokenizer, ReadKeepsReturningTheFirstError) {
+  const Case cases[] = {
+      {"<r></x>", "XML syntax error on line 1: element <r> closed by </x>"},
+      {"", "EOF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "document: " << c.document);
+    Tokenizer reader(c.document);
+    Token token;
+    while (reader.Read(&token)) {
+      ASSERT_NE(TokenKind::kEndOfDocument, token.kind);
+    }
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_FALSE(reader.Read(&token));
+      EXPECT_EQ(c.expected, reader.error().message());
+    }
   }
 }
 
