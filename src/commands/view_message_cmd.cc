@@ -1,3 +1,6 @@
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -10,49 +13,68 @@ namespace {
 
 std::string_view yesNo(bool value) { return value ? "Yes" : "No"; }
 
-// Writes each message as labelled lines followed by its body. Output is
-// gathered in a buffer and written in large pieces, so a long answer costs
-// few system calls; a value too long for the buffer goes out from where it
-// lies, since a copy would double the memory the answer already takes.
+// Gathers output in a fixed buffer and writes it in large pieces, so a long
+// answer costs few system calls. Pieces are copied with memcpy into the
+// buffer, which is cheaper than appending to a std::string (a call and a
+// capacity check each). A piece too long for the buffer goes out from where
+// it lies, since a copy would double the memory the answer already takes.
+class OutBuffer {
+ public:
+  explicit OutBuffer(platform::Console& console) : console_(console) {}
+
+  void Put(std::string_view text) {
+    if (text.size() > kSize - used_) {
+      Flush();
+      if (text.size() >= kSize) {
+        WriteOut(console_, text);
+        return;
+      }
+    }
+    std::memcpy(buffer_.get() + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+
+  void Flush() {
+    if (used_ == 0) return;
+    WriteOut(console_, std::string_view(buffer_.get(), used_));
+    used_ = 0;
+  }
+
+ private:
+  static constexpr size_t kSize = 1 << 16;
+  platform::Console& console_;
+  std::unique_ptr<char[]> buffer_ =
+      std::make_unique_for_overwrite<char[]>(kSize);
+  size_t used_ = 0;
+};
+
+// Writes each message as labelled lines followed by its body.
 void writeBlocks(const models::ViewMessageResponse& response,
                  platform::Console& console) {
-  constexpr size_t kFlushAt = 1 << 16;
-  std::string out;
-  const auto put = [&out, &console](std::string_view text) {
-    if (text.size() < kFlushAt) {
-      out.append(text);
-      return;
-    }
-    WriteOut(console, out);
-    out.clear();
-    WriteOut(console, text);
-  };
-  const auto line = [&out, &put](std::string_view label,
-                                 std::string_view value) {
-    out.append(label);
-    out.append(" ");
-    put(value);
-    out.append("\n");
+  OutBuffer out(console);
+  const auto line = [&out](std::string_view label, std::string_view value) {
+    out.Put(label);
+    out.Put(" ");
+    out.Put(value);
+    out.Put("\n");
   };
   for (const models::ViewMessageResponseRow& row : response.Rows) {
-    line("ID: ", std::to_string(row.ID));
+    std::array<char, 16> digits;
+    const std::to_chars_result id =
+        std::to_chars(digits.data(), digits.data() + digits.size(), row.ID);
+    line("ID: ", std::string_view(digits.data(),
+                                  static_cast<size_t>(id.ptr - digits.data())));
     line("From: ", row.From);
     line("To: ", row.To);
     line("Subject: ", row.Subject);
     line("Attachments: ", yesNo(row.Attachments));
     line("Received: ", row.Received);
     line("Body Type: ", row.BodyType);
-    out.append("\n");
-    out.append("-------CONTENT START------- \n");
-    put(row.Body);
-    out.append("\n");
-    out.append("-------CONTENT END------- \n");
-    if (out.size() >= kFlushAt) {
-      WriteOut(console, out);
-      out.clear();
-    }
+    out.Put("\n-------CONTENT START------- \n");
+    out.Put(row.Body);
+    out.Put("\n-------CONTENT END------- \n");
   }
-  if (!out.empty()) WriteOut(console, out);
+  out.Flush();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "text/east_asian_mode.h"
 #include "text/width.h"
@@ -17,12 +19,30 @@ constexpr size_t kChunkSize = 64 * 1024;
 enum class Align { kLeft, kRight };
 enum class Case { kAsGiven, kUpper };
 
+constexpr uint64_t kEachByte = 0x0101010101010101;
+constexpr uint64_t kHighBits = 0x8080808080808080;
+
+// Whether one of the eight bytes in `word` is `c`: the bytes equal to `c`
+// become zero, and subtracting one from a zero byte sets its high bit (a
+// borrow can set more, but only above a zero byte).
+bool hasByte(uint64_t word, unsigned char c) {
+  const uint64_t x = word ^ (kEachByte * c);
+  return ((x - kEachByte) & ~x & kHighBits) != 0;
+}
+
 // Whether `text` holds a tab or a carriage return, which a cell does not
-// show as they are. A plain loop: most cells are short, and find_first_of
-// costs a call per byte.
+// show as they are. Eight bytes at a time, then the rest one by one.
 bool needsCleaning(std::string_view text) {
-  for (const char c : text) {
-    if (c == '\t' || c == '\r') return true;
+  const char* p = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, sizeof word);
+    if (hasByte(word, '\t') || hasByte(word, '\r')) return true;
+  }
+  for (; i < n; ++i) {
+    if (p[i] == '\t' || p[i] == '\r') return true;
   }
   return false;
 }
@@ -44,10 +64,13 @@ size_t lineCount(std::string_view text) {
 
 // Collects the output; with a console, it writes each full chunk and stops
 // writing after the first failure, without a console it keeps everything.
+// Bytes go into the buffer by memcpy and memset at a position of its own
+// (the string is only resized when full), which costs less per cell than
+// appending to a std::string.
 class ResultTable::Writer {
  public:
   explicit Writer(platform::Console* console) : console_(console) {
-    if (console_ != nullptr) buffer_.reserve(kChunkSize + 4096);
+    if (console_ != nullptr) buffer_.resize(kChunkSize + 4096);
   }
 
   void Append(std::string_view bytes) {
@@ -57,7 +80,8 @@ class ResultTable::Writer {
       write(bytes);
       return;
     }
-    buffer_.append(bytes);
+    if (!bytes.empty())
+      std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
     flushIfFull();
   }
   void AppendSpaces(size_t count) { AppendRepeated(' ', count); }
@@ -67,22 +91,36 @@ class ResultTable::Writer {
     while (count > 0) {
       const size_t piece =
           console_ != nullptr ? std::min(count, kChunkSize) : count;
-      buffer_.append(piece, c);
+      std::memset(room(piece), c, piece);
       count -= piece;
       flushIfFull();
     }
   }
-  void Append(char c) { buffer_ += c; }
+  void Append(char c) { *room(1) = c; }
 
   void Flush() {
-    if (console_ == nullptr || buffer_.empty()) return;
-    write(buffer_);
-    buffer_.clear();
+    if (console_ == nullptr || used_ == 0) return;
+    write(std::string_view(buffer_.data(), used_));
+    used_ = 0;
   }
 
-  std::string Take() { return std::move(buffer_); }
+  std::string Take() {
+    buffer_.resize(used_);
+    used_ = 0;
+    return std::move(buffer_);
+  }
 
  private:
+  // Room for `size` more bytes, which the caller fills.
+  char* room(size_t size) {
+    if (buffer_.size() - used_ < size) {
+      buffer_.resize(std::max(2 * buffer_.size(), used_ + size));
+    }
+    char* const at = buffer_.data() + used_;
+    used_ += size;
+    return at;
+  }
+
   void write(std::string_view bytes) {
     if (!failed_ && !console_->Write(platform::Stream::kOut, bytes).ok()) {
       failed_ = true;
@@ -90,11 +128,12 @@ class ResultTable::Writer {
   }
 
   void flushIfFull() {
-    if (console_ != nullptr && buffer_.size() >= kChunkSize) Flush();
+    if (console_ != nullptr && used_ >= kChunkSize) Flush();
   }
 
   platform::Console* console_;
-  std::string buffer_;
+  std::string buffer_;  // bytes up to used_ are output, the rest is room
+  size_t used_ = 0;
   bool failed_ = false;
 };
 
@@ -119,8 +158,8 @@ ResultTable::Cell ResultTable::Cell::Unsigned(uint64_t number) {
   return cell;
 }
 
-std::string_view ResultTable::Cell::Show(std::array<char, 24>& digits) const {
-  if (!IsNumber()) return std::string_view(text_, meta_);
+std::string_view ResultTable::Cell::showNumber(
+    std::array<char, 24>& digits) const {
   const std::to_chars_result r =
       (meta_ & kUnsignedBit) != 0
           ? std::to_chars(digits.data(), digits.data() + digits.size(),

@@ -107,9 +107,14 @@ class ResultTable {
 
     bool IsNumber() const { return (meta_ & kNumberBit) != 0; }
     // The cell's text; integers are written into `digits`.
-    std::string_view Show(std::array<char, 24>& digits) const;
+    std::string_view Show(std::array<char, 24>& digits) const {
+      if (!IsNumber()) return std::string_view(text_, meta_);
+      return showNumber(digits);
+    }
 
    private:
+    std::string_view showNumber(std::array<char, 24>& digits) const;
+
     static constexpr uint64_t kNumberBit = uint64_t{1} << 63;
     static constexpr uint64_t kUnsignedBit = uint64_t{1} << 62;
     union {
