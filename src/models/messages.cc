@@ -96,9 +96,15 @@ class PendingText {
     joined_.append(piece);
   }
 
-  std::string_view Finish(TextStorage& storage) const {
+  // The text as read so far; valid until the next call of Start() or Add()
+  // and, for a piece from the reader's buffer, until the reader's next token.
+  std::string_view View() const {
     if (pieces_ == 0) return {};
-    return storage.Keep(use_joined_ ? std::string_view(joined_) : single_);
+    return use_joined_ ? std::string_view(joined_) : single_;
+  }
+
+  std::string_view Finish(TextStorage& storage) const {
+    return storage.Keep(View());
   }
 
  private:
@@ -149,7 +155,6 @@ Result<void> decodeDocument(std::string_view document, Response& response) {
   Row* row = nullptr;
   FieldTarget field;
   PendingText text(document);
-  std::string raw;  // the raw text of an `id` or `attachments` element
 
   for (;;) {
     if (!reader.Read(&token)) return reader.error();
@@ -174,11 +179,7 @@ Result<void> decodeDocument(std::string_view document, Response& response) {
                    (field = fieldOf(local, *row)).kind !=
                        FieldTarget::Kind::kNone) {
           // Each occurrence starts afresh, so the last one wins.
-          if (field.kind == FieldTarget::Kind::kText) {
-            text.Start();
-          } else {
-            raw.clear();
-          }
+          text.Start();
         } else {
           skip_depth = depth;
         }
@@ -189,11 +190,7 @@ Result<void> decodeDocument(std::string_view document, Response& response) {
             field.kind == FieldTarget::Kind::kNone) {
           break;
         }
-        if (field.kind == FieldTarget::Kind::kText) {
-          text.Add(token.text);
-        } else {
-          raw.append(token.text);
-        }
+        text.Add(token.text);
         break;
       case xml::TokenKind::kEndElement:
         if (skip_depth != 0) {
@@ -205,11 +202,11 @@ Result<void> decodeDocument(std::string_view document, Response& response) {
           if (field.kind == FieldTarget::Kind::kText) {
             *field.text = text.Finish(*storage);
           } else if (field.kind == FieldTarget::Kind::kId) {
-            Result<int32_t> id = ParseId(raw);
+            Result<int32_t> id = ParseId(text.View());
             if (!id.ok()) return id.error();
             *field.id = id.value();
           } else if (field.kind == FieldTarget::Kind::kFlag) {
-            Result<bool> flag = ParseAttachments(raw);
+            Result<bool> flag = ParseAttachments(text.View());
             if (!flag.ok()) return flag.error();
             *field.flag = flag.value();
           }

@@ -105,6 +105,10 @@ TEST(ListMessagesResponse, DecodesIdForms) {
       {"<r><row><id>007</id></row></r>", "[7,]"},
       {"<r><row><id></id></row></r>", "[0,]"},
       {"<r><row><id/></row></r>", "[0,]"},
+      // Written with references, alone or beside other pieces.
+      {"<r><row><id>&#55;</id></row></r>", "[7,]"},
+      {"<r><row><id>&#52;2</id></row></r>", "[42,]"},
+      {"<r><row><id>1<![CDATA[2]]>&#51;</id></row></r>", "[123,]"},
       {"<r><row><id>\n\t3\r\n</id></row></r>", "[3,]"},
       {"<r><row><id>\xC2\xA0\xE3\x80\x80"
        "5\xE2\x80\x83</id></row></r>",
@@ -263,6 +267,7 @@ TEST(ViewMessageResponse, DecodesAttachmentsWords) {
       {"<attachments>TRUE</attachments>", "true"},
       {"<attachments>true</attachments>", "true"},
       {"<attachments>True</attachments>", "true"},
+      {"<attachments>&#116;rue</attachments>", "true"},
       {"<attachments> 1 </attachments>", "true"},
       {"<attachments>0</attachments>", "false"},
       {"<attachments>f</attachments>", "false"},
