@@ -155,7 +155,7 @@ void writeHuge(const std::string& path, const std::string& head, size_t size,
 TEST(HostileResponseFiles, ATextOf200MBNeedsAboutTwiceItsSizeInMemory) {
   constexpr size_t kSize = 200u << 20;
   // About twice the input, plus room for the program itself.
-  constexpr long kLimitKib = 2 * (kSize >> 10) + (48 << 10);
+  [[maybe_unused]] constexpr long kLimitKib = 2 * (kSize >> 10) + (48 << 10);
   TempDir dir;
   const std::string path = dir.File("huge.xml");
 
