@@ -311,6 +311,9 @@ void ResultTable::layOut(Writer& writer) const {
   std::vector<Align> align(columns, Align::kRight);
   std::vector<size_t> widths(columns, 0);
   std::array<char, 24> digits;
+  // Whether any cell holds a line feed; when none does, rows are not
+  // searched for them again while written.
+  bool line_feeds = false;
   const auto measureRow = [&](std::span<const Cell> row) {
     if (row.size() > columns) {
       columns = row.size();
@@ -326,8 +329,9 @@ void ResultTable::layOut(Writer& writer) const {
       }
       size_t pos = 0;
       do {
-        const size_t w = text::DisplayWidth(nextLine(cell_text, pos), mode);
-        widths[j] = std::max(widths[j], w);
+        const std::string_view line = nextLine(cell_text, pos);
+        if (line.size() != cell_text.size()) line_feeds = true;
+        widths[j] = std::max(widths[j], text::DisplayWidth(line, mode));
       } while (pos < cell_text.size());
     }
   };
@@ -375,7 +379,7 @@ void ResultTable::layOut(Writer& writer) const {
       }
       shown_pos[j] = 0;
       measured_pos[j] = 0;
-      if (measured[j].find('\n') != std::string_view::npos) {
+      if (line_feeds && measured[j].find('\n') != std::string_view::npos) {
         lines = std::max(lines, lineCount(measured[j]));
       }
     }

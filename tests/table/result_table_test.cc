@@ -222,6 +222,23 @@ TEST(ResultTable, SplitsMultiLineHeaderAndFooter) {
             table.Render());
 }
 
+TEST(ResultTable, SplitsAFooterWhenNoOtherCellHasALineFeed) {
+  ResultTable table;
+  table.AddHeader({"Name", "N"});
+  table.AddRow({"x", 1});
+  table.AddFooter({"to\ntal", 1});
+  EXPECT_EQ(R"(+------+---+
+| NAME | N |
++------+---+
+| x    | 1 |
++------+---+
+| TO   | 1 |
+| TAL  |   |
++------+---+
+)",
+            table.Render());
+}
+
 TEST(ResultTable, MeasuresWideAndCombiningCharacters) {
   ScopedEastAsianMode mode(text::EastAsianMode::kOff);
   ResultTable table;
