@@ -23,6 +23,9 @@ class OutBuffer {
   explicit OutBuffer(platform::Console& console) : console_(console) {}
 
   void Put(std::string_view text) {
+    // An empty field may have no bytes at all (a null data pointer), which
+    // memcpy must not be given even for a length of 0.
+    if (text.empty()) return;
     if (text.size() > kSize - used_) {
       Flush();
       if (text.size() >= kSize) {
