@@ -6,6 +6,8 @@
 #
 #   scripts/fuzz.sh [SECONDS]
 #
+# MXARC_FUZZ_BUILD_DIR names another build folder (default build-fuzz/).
+#
 # Needs clang-14 and its runtime libraries: `scripts/setup.sh fuzz`.
 set -euo pipefail
 
@@ -16,7 +18,7 @@ if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
 fi
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$root/build-fuzz"
+build="${MXARC_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 compiler="${CXX_FUZZ:-clang++-14}"
 
 if ! command -v "$compiler" >/dev/null; then
