@@ -36,6 +36,9 @@ wineserver=/usr/lib/wine/wineserver
 # One Wine server for all test processes instead of one per process, and
 # Wine's background services started here, away from the test output (they
 # would hold its pipes open).
+# The server changes into the prefix, so on a fresh tree it must exist first;
+# wineboot then fills the empty folder.
+mkdir -p "$WINEPREFIX"
 "$wineserver" -p
 [[ -f $WINEPREFIX/system.reg ]] ||
   echo "test-windows: creating the Wine prefix $WINEPREFIX"
