@@ -5,23 +5,9 @@
 #include <utility>
 
 #include "base/build_settings.h"
+#include "platform/http_policy.h"
 
 namespace mxarc::api {
-namespace {
-
-// A CR or LF would end the header line early and let the rest of the value
-// pose as further headers; a NUL cuts it short. The user typed these values
-// (the password among them), so the text names the header only.
-Result<void> checkHeaderValue(std::string_view name, std::string_view value) {
-  if (value.find_first_of(std::string_view("\r\n\0", 3)) !=
-      std::string_view::npos) {
-    return Error("cannot send header \"" + std::string(name) +
-                 "\": its value holds a CR, LF or NUL character");
-  }
-  return {};
-}
-
-}  // namespace
 
 std::string DefaultServiceUrl() {
   return "https://" + std::string(ServiceHost()) + "/download/";
@@ -44,7 +30,9 @@ Result<platform::HttpRequest> newRequest(const newRequestOptions& options) {
         std::to_string(call.Impersonation.TargetUserMessageId));
   }
   for (const auto& [name, value] : request.headers) {
-    Result<void> checked = checkHeaderValue(name, value);
+    // Refused here already, so the error names the request's own header
+    // whatever HTTP client sends it.
+    Result<void> checked = platform::CheckHeaderValue(name, value);
     if (!checked.ok()) return checked.error();
   }
   return request;

@@ -1,3 +1,5 @@
+#include "platform/http_client.h"
+
 #include <curl/curl.h>
 #include <dlfcn.h>
 
@@ -11,13 +13,12 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/http_client.h"
+#include "platform/http_policy.h"
 
 namespace mxarc::platform {
 namespace {
 
 constexpr const char* kLibraryName = "libcurl.so.4";
-constexpr int kMaxRedirects = 10;
 constexpr long kConnectTimeoutSeconds = 30;
 
 // The few libcurl functions the client uses. libcurl is opened with dlopen on
@@ -88,49 +89,13 @@ Result<CurlApi> loadCurl() {
   return api;
 }
 
-// An error text is shown on one line, whatever the library put into it.
-std::string oneLine(std::string_view text) {
-  std::string out;
-  for (const char c : text) out += (c == '\r' || c == '\n') ? ' ' : c;
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
-
 // libcurl's message for `code`, then the detail from its error buffer when
 // that says more.
 std::string curlError(const CurlApi& api, CURLcode code, const char* buffer) {
-  std::string text = oneLine(api.easy_strerror(code));
-  const std::string detail = oneLine(buffer);
+  std::string text = OneLine(api.easy_strerror(code));
+  const std::string detail = OneLine(buffer);
   if (!detail.empty() && detail != text) text += ": " + detail;
   return text;
-}
-
-bool isTokenChar(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-      (c >= '0' && c <= '9')) {
-    return true;
-  }
-  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-// A CR or LF would end the header line early and let the rest of the value
-// forge further headers; a NUL would cut it short. Neither the refusal nor any
-// other text shows the value: it may be the password.
-Result<void> checkHeaders(const HttpRequest& request) {
-  for (const auto& [name, value] : request.headers) {
-    if (name.empty()) return Error("cannot send a header without a name");
-    for (const char c : name) {
-      if (!isTokenChar(c)) {
-        return Error("cannot send a header with an invalid name");
-      }
-    }
-    if (value.find_first_of(std::string_view("\r\n\0", 3)) !=
-        std::string::npos) {
-      return Error("cannot send header \"" + name +
-                   "\": its value holds a CR, LF or NUL character");
-    }
-  }
-  return {};
 }
 
 // libcurl drops a header written "Name:" with nothing but white space after
@@ -141,19 +106,6 @@ std::string headerLine(const std::string& name, const std::string& value) {
     return name + ";";
   }
   return name + ": " + value;
-}
-
-struct Origin {
-  std::string scheme;
-  std::string host;
-  std::string port;
-};
-
-std::string lowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 // Scheme, host and port of `url`, the port filled in from the scheme when
@@ -179,16 +131,7 @@ std::optional<Origin> originOf(const CurlApi& api, const std::string& url) {
   std::optional<std::string> host = part(CURLUPART_HOST, 0);
   std::optional<std::string> port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
   if (!scheme || !host || !port) return std::nullopt;
-  return Origin{lowerAscii(*scheme), lowerAscii(*host), *port};
-}
-
-bool sameOrigin(const Origin& a, const Origin& b) {
-  return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
-}
-
-bool isFollowedRedirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 ||
-         status == 308;
+  return MakeOrigin(*scheme, *host, *port);
 }
 
 Result<std::string> readWholeFile(const std::string& path) {
@@ -247,11 +190,8 @@ class CurlHttpClient final : public HttpClient {
 
 Result<HttpResponse> CurlHttpClient::Send(const HttpRequest& request) {
   // Checked before libcurl is even loaded: a refused request sends nothing.
-  if (request.method != "GET") {
-    return Error("unsupported HTTP method: only GET requests are sent");
-  }
-  Result<void> headers = checkHeaders(request);
-  if (!headers.ok()) return headers.error();
+  Result<void> checked = CheckRequest(request);
+  if (!checked.ok()) return checked.error();
   if (!api_) {
     Result<CurlApi> loaded = loadCurl();
     if (!loaded.ok()) return loaded.error();
@@ -263,11 +203,8 @@ Result<HttpResponse> CurlHttpClient::Send(const HttpRequest& request) {
 Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
                                               const HttpRequest& request) {
   const std::optional<Origin> origin = originOf(api, request.url);
-  if (!origin) return Error("invalid URL: " + oneLine(request.url));
-  if (origin->scheme != "https") {
-    return Error("refusing to send the request over " + origin->scheme +
-                 ": only https is used");
-  }
+  Result<void> target_checked = CheckTarget(request.url, origin);
+  if (!target_checked.ok()) return target_checked.error();
 
   std::unique_ptr<CURL, decltype(api.easy_cleanup)> easy(api.easy_init(),
                                                          api.easy_cleanup);
@@ -345,7 +282,7 @@ Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
       // of memory" (older versions give no detail), which would send the
       // user looking at the wrong machine.
       if (code == CURLE_OUT_OF_MEMORY && error_buffer[0] == '\0') {
-        return Error(oneLine(api.easy_strerror(code)) +
+        return Error(OneLine(api.easy_strerror(code)) +
                      ": the answer's headers are too large to accept");
       }
       return Error(curlError(api, code, error_buffer));
@@ -354,7 +291,9 @@ Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
     // in the body still hands back the bytes that came, for the caller to
     // make of them what it can.
     HttpResponse response{static_cast<int>(status), std::move(transfer.body)};
-    if (code != CURLE_OK || !isFollowedRedirect(status)) return response;
+    if (code != CURLE_OK || !IsFollowedRedirect(response.status)) {
+      return response;
+    }
 
     char* location = nullptr;
     if (api.easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location) !=
@@ -362,17 +301,12 @@ Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
         location == nullptr) {
       return response;
     }
-    const std::string target = location;
-    const std::optional<Origin> next = originOf(api, target);
-    // The credentials ride in the headers, so they may only go back to the
-    // server they were meant for; anywhere else, the redirect itself is the
-    // answer.
-    if (!next || !sameOrigin(*origin, *next)) return response;
-    if (redirects == kMaxRedirects) {
-      return Error(oneLine(api.easy_strerror(CURLE_TOO_MANY_REDIRECTS)) +
-                   ": more than 10 redirects");
-    }
-    url = target;
+    std::string target = location;
+    Result<RedirectStep> step =
+        DecideRedirect(*origin, originOf(api, target), redirects);
+    if (!step.ok()) return step.error();
+    if (step.value() == RedirectStep::kAnswer) return response;
+    url = std::move(target);
   }
 }
 

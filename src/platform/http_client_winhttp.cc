@@ -1,18 +1,14 @@
+#include "platform/http_client.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "platform/http_client.h"
+#include "platform/http_policy.h"
 
 // <winhttp.h> needs the types of <windows.h>.
 // clang-format off
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #include <winhttp.h>
 // clang-format on
@@ -22,7 +18,6 @@
 namespace mxarc::platform {
 namespace {
 
-constexpr int kMaxRedirects = 10;
 constexpr int kConnectTimeoutMilliseconds = 30000;
 
 // Closes a WinHTTP handle when it goes out of scope.
@@ -45,14 +40,6 @@ class Handle {
   HINTERNET handle_;
 };
 
-// An error text is shown on one line, whatever the system put into it.
-std::string oneLine(std::string_view text) {
-  std::string out;
-  for (const char c : text) out += (c == '\r' || c == '\n') ? ' ' : c;
-  while (!out.empty() && out.back() == ' ') out.pop_back();
-  return out;
-}
-
 // WinHTTP's own error codes (12001 to 12192) have their texts in
 // winhttp.dll, not in the system's message table.
 std::string winHttpMessage(DWORD error) {
@@ -65,7 +52,7 @@ std::string winHttpMessage(DWORD error) {
         MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US),
         reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     if (length > 0 && buffer != nullptr) {
-      std::string message = oneLine(Utf8FromWide({buffer, length}));
+      std::string message = OneLine(Utf8FromWide({buffer, length}));
       ::LocalFree(buffer);
       if (!message.empty()) return message;
     }
@@ -92,38 +79,10 @@ std::string winHttpMessage(DWORD error) {
         return "WinHTTP error " + std::to_string(error);
     }
   }
-  return oneLine(SystemMessage(error));
+  return OneLine(SystemMessage(error));
 }
 
 Error lastError() { return Error(winHttpMessage(::GetLastError())); }
-
-bool isTokenChar(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-      (c >= '0' && c <= '9')) {
-    return true;
-  }
-  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-// A CR or LF would end the header line early and let the rest of the value
-// forge further headers; a NUL would cut it short. Neither the refusal nor any
-// other text shows the value: it may be the password.
-Result<void> checkHeaders(const HttpRequest& request) {
-  for (const auto& [name, value] : request.headers) {
-    if (name.empty()) return Error("cannot send a header without a name");
-    for (const char c : name) {
-      if (!isTokenChar(c)) {
-        return Error("cannot send a header with an invalid name");
-      }
-    }
-    if (value.find_first_of(std::string_view("\r\n\0", 3)) !=
-        std::string::npos) {
-      return Error("cannot send header \"" + name +
-                   "\": its value holds a CR, LF or NUL character");
-    }
-  }
-  return {};
-}
 
 // How the header bytes reach WinHTTP so that they leave unchanged.
 enum class HeaderForm {
@@ -236,8 +195,9 @@ struct Target {
   INTERNET_PORT port = 0;
   std::wstring path;  // with the query, "/" when the URL has none
 
-  bool SameOrigin(const Target& other) const {
-    return scheme == other.scheme && host == other.host && port == other.port;
+  Origin ToOrigin() const {
+    return MakeOrigin(Utf8FromWide(scheme), Utf8FromWide(host),
+                      std::to_string(port));
   }
 };
 
@@ -281,11 +241,6 @@ std::wstring resolve(const Target& from, const std::wstring& location) {
   return origin + base + location;
 }
 
-bool isFollowedRedirect(DWORD status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 ||
-         status == 308;
-}
-
 void setDword(HINTERNET handle, DWORD option, DWORD value) {
   ::WinHttpSetOption(handle, option, &value, sizeof value);
 }
@@ -327,17 +282,13 @@ Result<void> WinHttpClient::open() {
 
 Result<HttpResponse> WinHttpClient::Send(const HttpRequest& request) {
   // Checked before anything is opened: a refused request sends nothing.
-  if (request.method != "GET") {
-    return Error("unsupported HTTP method: only GET requests are sent");
-  }
-  Result<void> headers = checkHeaders(request);
-  if (!headers.ok()) return headers.error();
+  Result<void> checked = CheckRequest(request);
+  if (!checked.ok()) return checked.error();
   const std::optional<Target> first = crack(WideFromUtf8(request.url));
-  if (!first) return Error("invalid URL: " + oneLine(request.url));
-  if (first->scheme != L"https") {
-    return Error("refusing to send the request over " +
-                 Utf8FromWide(first->scheme) + ": only https is used");
-  }
+  std::optional<Origin> origin;
+  if (first) origin = first->ToOrigin();
+  checked = CheckTarget(request.url, origin);
+  if (!checked.ok()) return checked.error();
   Result<void> opened = open();
   if (!opened.ok()) return opened.error();
 
@@ -346,14 +297,12 @@ Result<HttpResponse> WinHttpClient::Send(const HttpRequest& request) {
     std::optional<std::wstring> location;
     Result<HttpResponse> answer = exchange(target, request, location);
     if (!answer.ok() || !location) return answer;
-    // The credentials ride in the headers, so they may only go back to the
-    // server they were meant for; anywhere else, the redirect itself is the
-    // answer.
     const std::optional<Target> next = crack(resolve(target, *location));
-    if (!next || !next->SameOrigin(*first)) return answer;
-    if (redirects == kMaxRedirects) {
-      return Error("too many redirects: more than 10 redirects");
-    }
+    std::optional<Origin> next_origin;
+    if (next) next_origin = next->ToOrigin();
+    Result<RedirectStep> step = DecideRedirect(*origin, next_origin, redirects);
+    if (!step.ok()) return step.error();
+    if (step.value() == RedirectStep::kAnswer) return answer;
     target = *next;
   }
 }
@@ -393,7 +342,7 @@ Result<HttpResponse> WinHttpClient::exchange(
           WINHTTP_NO_HEADER_INDEX)) {
     return lastError();
   }
-  if (isFollowedRedirect(status)) {
+  if (IsFollowedRedirect(static_cast<int>(status))) {
     DWORD bytes = 0;
     ::WinHttpQueryHeaders(handle.get(), WINHTTP_QUERY_LOCATION,
                           WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &bytes,

@@ -296,7 +296,7 @@ TEST(ServiceOverHttps, GivesUpAfterTenRedirects) {
   ASSERT_NE(nullptr, server);
   Result<models::ListMessagesResponse> got = listFrom(*server, testCa());
   ASSERT_FALSE(got.ok());
-  EXPECT_EQ("Number of redirects hit maximum amount: more than 10 redirects",
+  EXPECT_EQ("too many redirects: more than 10 redirects",
             got.error().message());
   EXPECT_EQ(11u, server->Requests().size());
 }
