@@ -1,15 +1,9 @@
-#include <algorithm>
-#include <string>
-
 #include "platform/console.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
+
+#include <algorithm>
+#include <string>
 
 #include "platform/wide_text_win32.h"
 

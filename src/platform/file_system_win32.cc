@@ -1,15 +1,9 @@
-#include <string>
-
 #include "platform/file_system.h"
+
+#include <string>
 
 // The shell headers need the types of <windows.h>.
 // clang-format off
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #include <knownfolders.h>
 #include <objbase.h>

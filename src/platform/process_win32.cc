@@ -2,12 +2,6 @@
 // GetEnvironmentVariable in it, and <shellapi.h> needs its types.
 // clang-format off
 #include "platform/process.h"
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 #include <shellapi.h>
 // clang-format on
