@@ -17,6 +17,8 @@
 
 namespace mxarc::table {
 
+class OutputWriter;
+
 // One cell value as handed to a ResultTable: a text (UTF-8) or an integer.
 // Only integers count as numbers when the table decides a column's alignment.
 // A CellValue merely refers to its text. The table copies the text when the
@@ -126,12 +128,11 @@ class ResultTable {
     uint64_t meta_ = 0;
   };
 
-  class Writer;
   class RowWalk;
 
   Cell store(const CellValue& value);
   std::string_view copyText(std::string_view text);
-  void layOut(Writer& writer) const;
+  void layOut(OutputWriter& writer) const;
 
   std::vector<Cell> header_;
   std::vector<Cell> footer_;

@@ -1,0 +1,78 @@
+#include "table/output_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace mxarc::table {
+namespace {
+
+constexpr size_t kChunkSize = 64 * 1024;
+
+}  // namespace
+
+// Bytes go into the buffer by memcpy and memset at a position of its own
+// (the string is only resized when full), which costs less per piece than
+// appending to a std::string.
+OutputWriter::OutputWriter(platform::Console* console) : console_(console) {
+  if (console_ != nullptr) buffer_.resize(kChunkSize + 4096);
+}
+
+void OutputWriter::Append(std::string_view bytes) {
+  if (console_ != nullptr && bytes.size() >= kChunkSize) {
+    // A text longer than a chunk goes out from where it lies, since a copy
+    // would double the memory the text already takes.
+    Flush();
+    write(bytes);
+    return;
+  }
+  // An empty text may have no bytes at all (a null data pointer), which
+  // memcpy must not be given even for a length of 0.
+  if (!bytes.empty()) {
+    std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+  }
+  flushIfFull();
+}
+
+void OutputWriter::AppendRepeated(char c, size_t count) {
+  while (count > 0) {
+    const size_t piece =
+        console_ != nullptr ? std::min(count, kChunkSize) : count;
+    std::memset(room(piece), c, piece);
+    count -= piece;
+    flushIfFull();
+  }
+}
+
+void OutputWriter::Flush() {
+  if (console_ == nullptr || used_ == 0) return;
+  write(std::string_view(buffer_.data(), used_));
+  used_ = 0;
+}
+
+std::string OutputWriter::Take() {
+  buffer_.resize(used_);
+  used_ = 0;
+  return std::move(buffer_);
+}
+
+char* OutputWriter::room(size_t size) {
+  if (buffer_.size() - used_ < size) {
+    buffer_.resize(std::max(2 * buffer_.size(), used_ + size));
+  }
+  char* const at = buffer_.data() + used_;
+  used_ += size;
+  return at;
+}
+
+void OutputWriter::write(std::string_view bytes) {
+  if (!failed_ && !console_->Write(platform::Stream::kOut, bytes).ok()) {
+    failed_ = true;
+  }
+}
+
+void OutputWriter::flushIfFull() {
+  if (console_ != nullptr && used_ >= kChunkSize) Flush();
+}
+
+}  // namespace mxarc::table
