@@ -153,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             http->SetResponse(200, std::string(kSavedAnswer));
             return http;
           },
+      .service_url = "https://archive.example.test/download/",
   };
   const Result<void> ran =
       commands::RunSelected(app, selection, context, runtime);

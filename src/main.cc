@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/compliance_export.h"
 #include "base/build_settings.h"
 #include "cli/fatal_error.h"
 #include "cli/parser.h"
@@ -64,7 +65,9 @@ int main(int argc, char** argv) {
       .files = *files,
       // Made only when a command asks the service, so a run on a response
       // file never loads the HTTP library.
-      .new_http_client = [] { return platform::NewSystemHttpClient(); },
+      .new_http_client =
+          [] { return platform::NewSystemHttpClient(ExtraCaFile()); },
+      .service_url = api::ServiceUrlOf(ServiceHost()),
   };
   cli::ExitOnError(*console, model.Name,
                    commands::RunSelected(app, selection, context, runtime));

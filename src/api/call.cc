@@ -1,22 +1,18 @@
-#include "api/call.h"
-
 #include <cassert>
+#include <string>
 #include <string_view>
 #include <utility>
 
-#include "base/build_settings.h"
+#include "api/call_internal.h"
 #include "platform/http_policy.h"
 
 namespace mxarc::api {
 
-std::string DefaultServiceUrl() {
-  return "https://" + std::string(ServiceHost()) + "/download/";
-}
-
-Result<platform::HttpRequest> newRequest(const newRequestOptions& options) {
+Result<platform::HttpRequest> newRequest(const newRequestOptions& options,
+                                         std::string_view service_url) {
   platform::HttpRequest request;
   request.method = options.Method;
-  request.url = options.Url.empty() ? DefaultServiceUrl() : options.Url;
+  request.url = options.Url.empty() ? std::string(service_url) : options.Url;
   const executeCallOptions& call = options.Call;
   request.headers = {
       {"X-Action", call.Action},
@@ -41,10 +37,11 @@ Result<platform::HttpRequest> newRequest(const newRequestOptions& options) {
 Result<std::string> executeCall(const ComplianceExportClient& client,
                                 const newRequestOptions& options) {
   assert(client.Client != nullptr);
-  Result<platform::HttpRequest> request = newRequest(options);
+  platform::HttpClient& http = *client.Client;
+  Result<platform::HttpRequest> request =
+      newRequest(options, client.ServiceUrl);
   if (!request.ok()) return request.error();
-  Result<platform::HttpResponse> response =
-      client.Client->Send(request.value());
+  Result<platform::HttpResponse> response = http.Send(request.value());
   if (!response.ok()) return response.error();
   // The service answers with 3xx (and any other status below 400) as success.
   if (response.value().status >= 400) {

@@ -1,9 +1,10 @@
 #include "api/compliance_export.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
-#include "api/call.h"
+#include "api/call_internal.h"
 
 namespace mxarc::api {
 namespace {
@@ -30,6 +31,10 @@ Result<Response> call(const ComplianceExportClient& client, std::string action,
 }
 
 }  // namespace
+
+std::string ServiceUrlOf(std::string_view host) {
+  return "https://" + std::string(host) + "/download/";
+}
 
 Result<models::ListMessagesResponse> ComplianceExportClient::ListMessages(
     const models::ListMessageRequestOptions& options) const {

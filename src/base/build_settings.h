@@ -5,10 +5,10 @@
 
 namespace mxarc {
 
-// Settings fixed when the program is built (CMake cache variables). They are
-// defined in build_settings.cc, which is compiled once for the program and
-// once more with the test values for the test build, so the libraries
-// themselves stay the same in both.
+// Settings fixed when the program is built (CMake cache variables).
+// build_settings.cc is compiled into each executable with its own values (the
+// program's, or the test build's). Only main.cc reads them; it hands them to
+// the layers below as values, so no library depends on them.
 
 // Host of the archive service, optionally with ":port".
 std::string_view ServiceHost();

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/build_settings.h"
 #include "base/error.h"
 
 namespace mxarc::platform {
@@ -35,21 +34,17 @@ class HttpClient {
   virtual Result<HttpResponse> Send(const HttpRequest& request) = 0;
 };
 
-// The platform's HTTP client. It sends GET requests over HTTPS only, checks
-// the server's certificate and host name against the system's trust store
-// (plus `extra_ca_file` when that is not empty), refuses a header value that
-// holds CR, LF or NUL before anything is sent, and follows at most 10
-// redirects, and only to the same origin (https, same host, same port); any
-// other redirect is handed back as the answer. Proxies come from the usual
-// environment variables. Creating it is cheap: the HTTP library is loaded on
-// the first Send, so a run that never asks the service never loads it. Error
-// texts are one line and never hold header values.
+// The platform's HTTP client. It checks the server's certificate and host
+// name against the system's trust store (plus `extra_ca_file` when that is
+// not empty, on the platforms that can add one) and keeps to the policy of
+// platform/http_policy.h: GET over HTTPS only, no header value with a CR, LF
+// or NUL (refused before anything is sent), and at most 10 redirects, only
+// within the same origin; any other redirect is handed back as the answer.
+// Proxies come from the usual environment variables. Creating it is cheap: the
+// HTTP library is loaded on the first Send, so a run that never asks the
+// service never loads it. Error texts are one line and never hold header
+// values.
 std::unique_ptr<HttpClient> NewSystemHttpClient(std::string_view extra_ca_file);
-
-// The platform's HTTP client with the extra CA file of this build.
-inline std::unique_ptr<HttpClient> NewSystemHttpClient() {
-  return NewSystemHttpClient(ExtraCaFile());
-}
 
 }  // namespace mxarc::platform
 

@@ -1,14 +1,16 @@
-#include "api/call.h"
-
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "api/call_internal.h"
 #include "fakes/http_client_fake.h"
 #include "gtest/gtest.h"
 
 namespace mxarc::api {
 namespace {
+
+constexpr const char* kServiceUrl =
+    "https://archive.example.test:8443/download/";
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
@@ -86,7 +88,7 @@ TEST(NewRequest, SendsTheHeadersInOrderWithTheMessageIdOnlyAboveZero) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Result<platform::HttpRequest> request =
-        newRequest(viewOptions(c.mailbox, c.message_id));
+        newRequest(viewOptions(c.mailbox, c.message_id), kServiceUrl);
     ASSERT_TRUE(request.ok()) << request.error().message();
     EXPECT_EQ("GET", request.value().method);
     EXPECT_EQ("https://archive.example.test:8443/download/",
@@ -99,7 +101,7 @@ TEST(NewRequest, TakesAGivenUrlAndMethodAsTheyAre) {
   newRequestOptions options = viewOptions("user@example.com", 0);
   options.Method = "HEAD";
   options.Url = "https://other.example.test/x?y=1";
-  Result<platform::HttpRequest> request = newRequest(options);
+  Result<platform::HttpRequest> request = newRequest(options, kServiceUrl);
   ASSERT_TRUE(request.ok());
   EXPECT_EQ("HEAD", request.value().method);
   EXPECT_EQ("https://other.example.test/x?y=1", request.value().url);
@@ -138,7 +140,7 @@ TEST(NewRequest, RefusesAValueWithALineBreakOrNulNamingOnlyTheHeader) {
     newRequestOptions options = viewOptions(c.mailbox, 3);
     options.Call.Authentication = {.Username = c.username,
                                    .Password = c.password};
-    Result<platform::HttpRequest> request = newRequest(options);
+    Result<platform::HttpRequest> request = newRequest(options, kServiceUrl);
     ASSERT_FALSE(request.ok());
     EXPECT_EQ(c.error, request.error().message());
   }
@@ -150,7 +152,8 @@ TEST(ExecuteCall, HandsBackTheBodyOfEveryStatusBelow400) {
     SCOPED_TRACE(status);
     fakes::FakeHttpClient http;
     http.SetResponse(status, "<response/>");
-    const ComplianceExportClient client{.Authentication = {}, .Client = &http};
+    const ComplianceExportClient client{
+        .Authentication = {}, .Client = &http, .ServiceUrl = kServiceUrl};
     Result<std::string> body =
         executeCall(client, viewOptions("user@example.com", 0));
     ASSERT_TRUE(body.ok()) << body.error().message();
@@ -174,7 +177,8 @@ TEST(ExecuteCall, FailsWithTheStatusCodeFrom400Up) {
     SCOPED_TRACE(c.status);
     fakes::FakeHttpClient http;
     http.SetResponse(c.status, "<response><row><id>1</id></row></response>");
-    const ComplianceExportClient client{.Authentication = {}, .Client = &http};
+    const ComplianceExportClient client{
+        .Authentication = {}, .Client = &http, .ServiceUrl = kServiceUrl};
     Result<std::string> body =
         executeCall(client, viewOptions("user@example.com", 0));
     ASSERT_FALSE(body.ok());
@@ -185,7 +189,8 @@ TEST(ExecuteCall, FailsWithTheStatusCodeFrom400Up) {
 TEST(ExecuteCall, PassesTheClientsErrorOnUnchanged) {
   fakes::FakeHttpClient http;
   http.SetError("Couldn't resolve host name: Could not resolve host: x");
-  const ComplianceExportClient client{.Authentication = {}, .Client = &http};
+  const ComplianceExportClient client{
+      .Authentication = {}, .Client = &http, .ServiceUrl = kServiceUrl};
   Result<std::string> body =
       executeCall(client, viewOptions("user@example.com", 0));
   ASSERT_FALSE(body.ok());
@@ -195,7 +200,8 @@ TEST(ExecuteCall, PassesTheClientsErrorOnUnchanged) {
 
 TEST(ExecuteCall, SendsNothingWhenTheRequestCannotBeBuilt) {
   fakes::FakeHttpClient http;
-  const ComplianceExportClient client{.Authentication = {}, .Client = &http};
+  const ComplianceExportClient client{
+      .Authentication = {}, .Client = &http, .ServiceUrl = kServiceUrl};
   Result<std::string> body =
       executeCall(client, viewOptions("user@example.com\r\n", 0));
   ASSERT_FALSE(body.ok());

@@ -1,9 +1,8 @@
-#include "api/compliance_export.h"
-
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "api/compliance_export.h"
 #include "fakes/http_client_fake.h"
 #include "gtest/gtest.h"
 
@@ -32,8 +31,16 @@ class ComplianceExportClientTest : public ::testing::Test {
   fakes::FakeHttpClient http_;
   ComplianceExportClient client_{
       .Authentication = {.Username = "example.com", .Password = "s3cret"},
-      .Client = &http_};
+      .Client = &http_,
+      .ServiceUrl = "https://archive.example.test:8443/download/"};
 };
+
+TEST(ServiceUrlOf, NamesTheDownloadEndpointOfTheHost) {
+  EXPECT_EQ("https://archive.example.test/download/",
+            ServiceUrlOf("archive.example.test"));
+  EXPECT_EQ("https://127.0.0.1:47443/download/",
+            ServiceUrlOf("127.0.0.1:47443"));
+}
 
 TEST_F(ComplianceExportClientTest, ListAsksForTheMailboxWithoutAMessageId) {
   http_.SetResponse(200, kListAnswer);
@@ -93,7 +100,8 @@ TEST_F(ComplianceExportClientTest, ViewSendsTheMessageIdOnlyAboveZero) {
     http.SetResponse(200, kViewAnswer);
     const ComplianceExportClient client{
         .Authentication = {.Username = "example.com", .Password = "s3cret"},
-        .Client = &http};
+        .Client = &http,
+        .ServiceUrl = "https://archive.example.test:8443/download/"};
     Result<models::ViewMessageResponse> got = client.ViewMessage(
         {.MessageId = c.message_id, .MailboxEmail = "user@example.com"});
     ASSERT_TRUE(got.ok()) << got.error().message();
@@ -179,7 +187,8 @@ TEST_F(ComplianceExportClientTest,
   const ComplianceExportClient client{
       .Authentication = {.Username = "example.com",
                          .Password = "s3cret\r\nX-Admin: yes"},
-      .Client = &http_};
+      .Client = &http_,
+      .ServiceUrl = "https://archive.example.test:8443/download/"};
   Result<models::ViewMessageResponse> got =
       client.ViewMessage({.MessageId = 5, .MailboxEmail = "u@example.com"});
   ASSERT_FALSE(got.ok());

@@ -14,6 +14,11 @@
 namespace mxarc::api {
 namespace {
 
+// Where the clients below address the service; LoopbackClient takes it to
+// the local test server.
+constexpr std::string_view kServiceUrl =
+    "https://archive.example.test:8443/download/";
+
 using support::CannedAnswer;
 using support::ReceivedRequest;
 using support::ServerOptions;
@@ -100,7 +105,8 @@ std::vector<std::string> serviceHeaders(const ReceivedRequest& request) {
 
 ComplianceExportClient clientFor(platform::HttpClient& http) {
   return {.Authentication = {.Username = "example.com", .Password = kPassword},
-          .Client = &http};
+          .Client = &http,
+          .ServiceUrl = std::string(kServiceUrl)};
 }
 
 Result<models::ListMessagesResponse> listFrom(const TestServer& server,
@@ -392,7 +398,8 @@ TEST(ServiceOverHttps, SendsNothingWhenAValueHoldsALineBreak) {
     ASSERT_NE(nullptr, server);
     LoopbackClient http(*server, testCa());
     const ComplianceExportClient client{.Authentication = c.credentials,
-                                        .Client = &http};
+                                        .Client = &http,
+                                        .ServiceUrl = std::string(kServiceUrl)};
     Result<models::ListMessagesResponse> got =
         client.ListMessages({.MailboxEmail = c.mailbox});
     ASSERT_FALSE(got.ok());

@@ -1,12 +1,14 @@
-#ifndef MXARC_API_CALL_H_
-#define MXARC_API_CALL_H_
+#ifndef MXARC_API_CALL_INTERNAL_H_
+#define MXARC_API_CALL_INTERNAL_H_
 
-// The pieces one service call is built from. Only compliance_export.cc and
-// the tests use them; the lower-case type names are the client's established
-// internal names.
+// The pieces one service call is built from: internal to api/. Only the
+// api/*.cc files and their tests include this header (scripts/lint.sh checks
+// it), which is why these names are lowerCamelCase, the house style for
+// names private to a folder. The names are fixed: keep them.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "api/compliance_export.h"
 #include "base/error.h"
@@ -33,22 +35,22 @@ struct executeCallOptions {
 // Everything one request is built from.
 struct newRequestOptions {
   std::string Method;
-  // Empty means the service URL of this build.
+  // Empty means the client's service URL.
   std::string Url;
   executeCallOptions Call;
 };
 
-// "https://" + the service host of this build + "/download/".
-std::string DefaultServiceUrl();
-
-// The request for `options`: its method, its URL and the headers X-Action,
+// The request for `options`: its method, its URL (`service_url` when
+// options.Url is empty) and the headers X-Action,
 // X-Auth-User, X-Auth-Password, X-Target-User (even when empty) and, for ids
 // above 0, X-Target-User-Message-Id, in that order, values unchanged. Fails,
 // naming the header but never showing the value, when a value holds a CR, an
 // LF or a NUL, which no header can carry.
-Result<platform::HttpRequest> newRequest(const newRequestOptions& options);
+Result<platform::HttpRequest> newRequest(const newRequestOptions& options,
+                                         std::string_view service_url);
 
-// Builds the request, sends it through client.Client and returns the whole
+// Builds the request for client.ServiceUrl, sends it through client.Client
+// and returns the whole
 // body of an answer whose status is below 400 (1xx to 3xx count as success).
 // A failed send gives the HTTP client's own error unchanged; a status of 400
 // or above gives "The request failed to complete. Status code " and the code.
@@ -57,4 +59,4 @@ Result<std::string> executeCall(const ComplianceExportClient& client,
 
 }  // namespace mxarc::api
 
-#endif  // MXARC_API_CALL_H_
+#endif  // MXARC_API_CALL_INTERNAL_H_
