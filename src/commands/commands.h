@@ -20,12 +20,14 @@ struct Context {
   bool Debug = false;
 };
 
-// What a command needs from the platform. The HTTP client is made on demand,
-// only when the service is asked.
+// What a command needs from the platform and the build. The HTTP client is
+// made on demand, only when the service is asked.
 struct Runtime {
   platform::Console& console;
   platform::FileSystem& files;
   std::function<std::unique_ptr<platform::HttpClient>()> new_http_client;
+  // The service's endpoint, api::ServiceUrlOf() the service host.
+  std::string service_url;
 };
 
 // `mxarc list`. The embedded records' fields are flags of the command.

@@ -1,18 +1,41 @@
+#include <string>
+#include <utility>
+
 #include "commands/commands.h"
 #include "models/response_file.h"
+#include "platform/console.h"
+#include "platform/process.h"
 
 namespace mxarc::commands {
+namespace {
+
+// The response-file hard stop: an unusable saved answer ends the run at
+// once, its message and a line feed on standard error and exit status 2.
+// Loading itself (models/response_file) only returns the error.
+template <typename Response>
+Response valueOrExit(Result<Response> response, platform::Console& console) {
+  if (!response.ok()) {
+    // The process ends either way; a failed write has nowhere to be
+    // reported.
+    (void)console.Write(platform::Stream::kErr,
+                        response.error().message() + "\n");
+    platform::ExitProcess(2);
+  }
+  return std::move(response).value();
+}
+
+}  // namespace
 
 models::ListMessagesResponse ListMessagesCmd::LoadFromPath(
     std::string_view path, Runtime& runtime) const {
-  return models::LoadListMessagesResponseOrExit(path, runtime.files,
-                                                runtime.console);
+  return valueOrExit(models::LoadListMessagesResponse(path, runtime.files),
+                     runtime.console);
 }
 
 models::ViewMessageResponse ViewMessageCmd::LoadFromPath(
     std::string_view path, Runtime& runtime) const {
-  return models::LoadViewMessageResponseOrExit(path, runtime.files,
-                                               runtime.console);
+  return valueOrExit(models::LoadViewMessageResponse(path, runtime.files),
+                     runtime.console);
 }
 
 }  // namespace mxarc::commands

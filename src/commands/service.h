@@ -6,9 +6,11 @@
 #include <string_view>
 
 #include "api/compliance_export.h"
+#include "base/error.h"
 #include "commands/commands.h"
 #include "models/messages.h"
 #include "platform/console.h"
+#include "platform/http_client.h"
 
 namespace mxarc::commands {
 
@@ -27,17 +29,37 @@ inline void WriteDebugSource(platform::Console& console,
   WriteOut(console, line);
 }
 
-// A service client with `credentials` and a fresh platform HTTP client.
-// The HTTP client lives in `holder` for as long as the service client is
-// used.
-inline api::ComplianceExportClient NewServiceClient(
-    const models::ExportAuthenticationCredentials& credentials,
-    Runtime& runtime, std::unique_ptr<platform::HttpClient>& holder) {
-  holder = runtime.new_http_client();
-  api::ComplianceExportClient client;
-  client.Authentication = credentials;
-  client.Client = holder.get();
-  return client;
+// The one shape of every command's Run: take the answer from the command's
+// response file when it names one (an unusable file is the hard stop), else
+// from the service through `ask`, then render it with the command's
+// RenderTable. `ask` is called with a service client holding the command's
+// credentials and a fresh platform HTTP client. A failed service call is
+// printed as one line on standard output and is not a failed run, so this
+// always succeeds.
+template <typename Command, typename Ask>
+Result<void> RunOnAnswer(const Command& command, const Context& context,
+                         Runtime& runtime, Ask ask) {
+  if (!command.ReadFromFilePath.empty()) {
+    if (context.Debug) {
+      WriteDebugSource(runtime.console, command.ReadFromFilePath);
+    }
+    command.RenderTable(command.LoadFromPath(command.ReadFromFilePath, runtime),
+                        runtime.console);
+    return {};
+  }
+  // Made only now, so a run on a response file never loads the HTTP
+  // library.
+  const std::unique_ptr<platform::HttpClient> http = runtime.new_http_client();
+  const api::ComplianceExportClient client{.Authentication = command,
+                                           .Client = http.get(),
+                                           .ServiceUrl = runtime.service_url};
+  auto response = ask(client);
+  if (!response.ok()) {
+    WriteOut(runtime.console, response.error().message() + "\n");
+    return {};
+  }
+  command.RenderTable(response.value(), runtime.console);
+  return {};
 }
 
 }  // namespace mxarc::commands

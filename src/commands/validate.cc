@@ -1,5 +1,9 @@
 #include "commands/commands.h"
 
+// The program's own messages name it with the fixed word "mxarc" ("Run mxarc
+// list --help"), never with the name it was started by as the parser's
+// messages do. That difference is intended: keep the word.
+
 namespace mxarc::commands {
 
 Result<void> ListMessagesCmd::Validate() const {

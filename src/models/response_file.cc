@@ -3,8 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/process.h"
-
 namespace mxarc::models {
 namespace {
 
@@ -31,20 +29,6 @@ Result<Response> load(std::string_view path, platform::FileSystem& files) {
   return response;
 }
 
-[[noreturn]] void stop(const Error& error, platform::Console& console) {
-  // The process ends either way; a failed write has nowhere to be reported.
-  (void)console.Write(platform::Stream::kErr, error.message() + "\n");
-  platform::ExitProcess(2);
-}
-
-template <typename Response>
-Response loadOrExit(std::string_view path, platform::FileSystem& files,
-                    platform::Console& console) {
-  Result<Response> response = load<Response>(path, files);
-  if (!response.ok()) stop(response.error(), console);
-  return std::move(response).value();
-}
-
 }  // namespace
 
 Result<ListMessagesResponse> LoadListMessagesResponse(
@@ -55,18 +39,6 @@ Result<ListMessagesResponse> LoadListMessagesResponse(
 Result<ViewMessageResponse> LoadViewMessageResponse(
     std::string_view path, platform::FileSystem& files) {
   return load<ViewMessageResponse>(path, files);
-}
-
-ListMessagesResponse LoadListMessagesResponseOrExit(
-    std::string_view path, platform::FileSystem& files,
-    platform::Console& console) {
-  return loadOrExit<ListMessagesResponse>(path, files, console);
-}
-
-ViewMessageResponse LoadViewMessageResponseOrExit(std::string_view path,
-                                                  platform::FileSystem& files,
-                                                  platform::Console& console) {
-  return loadOrExit<ViewMessageResponse>(path, files, console);
 }
 
 }  // namespace mxarc::models

@@ -5,7 +5,6 @@
 
 #include "base/error.h"
 #include "models/messages.h"
-#include "platform/console.h"
 #include "platform/file_system.h"
 
 namespace mxarc::models {
@@ -14,20 +13,12 @@ namespace mxarc::models {
 // current directory and normalised; the empty path is the current
 // directory) and decodes it. The error is the whole message for the user:
 // "invalid file path", "Unable to read file /abs/path" or "Unable to parse
-// file /abs/path"; the decoder's own text is not part of it.
+// file /abs/path"; the decoder's own text is not part of it. Nothing is
+// printed: the command decides how a failure ends the run.
 Result<ListMessagesResponse> LoadListMessagesResponse(
     std::string_view path, platform::FileSystem& files);
 Result<ViewMessageResponse> LoadViewMessageResponse(
     std::string_view path, platform::FileSystem& files);
-
-// The same, but a failure ends the process: the message and a line feed on
-// standard error, then exit status 2.
-ListMessagesResponse LoadListMessagesResponseOrExit(std::string_view path,
-                                                    platform::FileSystem& files,
-                                                    platform::Console& console);
-ViewMessageResponse LoadViewMessageResponseOrExit(std::string_view path,
-                                                  platform::FileSystem& files,
-                                                  platform::Console& console);
 
 }  // namespace mxarc::models
 

@@ -1,13 +1,10 @@
-#include "models/response_file.h"
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
+#include "models/response_file.h"
 #include "platform/file_system.h"
 
 namespace mxarc::models {
@@ -57,27 +54,6 @@ class MemoryFileSystem : public platform::FileSystem {
       return Error("open " + path + ": No such file or directory");
     }
     return it->second;
-  }
-};
-
-// Standard error goes straight to the process's standard error, so a death
-// test can match it; anything written to standard output shows up there too,
-// after a marker, so that a stray write fails the match.
-class StderrConsole : public platform::Console {
- public:
-  Result<void> Write(platform::Stream stream, std::string_view bytes) override {
-    if (stream == platform::Stream::kOut) writeAll("[stdout]");
-    writeAll(bytes);
-    return {};
-  }
-  std::optional<unsigned> OutputCodePage() override { return std::nullopt; }
-  void EnableVirtualTerminal() override {}
-
- private:
-  // The C standard error stream is unbuffered, so nothing waits in a buffer
-  // when the process ends.
-  static void writeAll(std::string_view bytes) {
-    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
   }
 };
 
@@ -162,40 +138,6 @@ TEST(ResponseFile, NamesTheAbsolutePathInItsErrors) {
   Result<ListMessagesResponse> list = LoadListMessagesResponse("x.xml", files);
   ASSERT_FALSE(list.ok());
   EXPECT_EQ("invalid file path", list.error().message());
-}
-
-TEST(ResponseFileDeathTest, StopsWithStatusTwo) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  MemoryFileSystem files;
-  files.files["/work/dir/empty.xml"] = "";
-  files.files["/work/dir/bad.xml"] = "not xml at all <";
-  files.unreadable["/work/dir/locked.xml"] = "Permission denied";
-  StderrConsole console;
-  EXPECT_EXIT(LoadListMessagesResponseOrExit("missing.xml", files, console),
-              testing::ExitedWithCode(2),
-              "^Unable to read file /work/dir/missing\\.xml\n$");
-  EXPECT_EXIT(LoadViewMessageResponseOrExit("locked.xml", files, console),
-              testing::ExitedWithCode(2),
-              "^Unable to read file /work/dir/locked\\.xml\n$");
-  EXPECT_EXIT(LoadListMessagesResponseOrExit("empty.xml", files, console),
-              testing::ExitedWithCode(2),
-              "^Unable to parse file /work/dir/empty\\.xml\n$");
-  EXPECT_EXIT(LoadViewMessageResponseOrExit("bad.xml", files, console),
-              testing::ExitedWithCode(2),
-              "^Unable to parse file /work/dir/bad\\.xml\n$");
-  files.no_current_directory = true;
-  EXPECT_EXIT(LoadListMessagesResponseOrExit("bad.xml", files, console),
-              testing::ExitedWithCode(2), "^invalid file path\n$");
-}
-
-TEST(ResponseFile, ReturnsTheRecordWhenLoadingSucceeds) {
-  MemoryFileSystem files;
-  files.files["/work/dir/list.xml"] = std::string(kList);
-  StderrConsole console;
-  ListMessagesResponse list =
-      LoadListMessagesResponseOrExit("list.xml", files, console);
-  ASSERT_EQ(2u, list.Rows.size());
-  EXPECT_EQ(4, list.Rows[1].ID);
 }
 
 }  // namespace
