@@ -97,8 +97,9 @@ void appendWords(std::string_view line, std::vector<std::string_view>& words) {
 
 bool hasChildren(const Node& node) { return !node.Children.empty(); }
 
-// The node's path below the application, and " <command>" when it has
-// subcommands. No flag of ours is required, so none is listed.
+// The names of the commands on `path` (the node's path below the
+// application), joined by spaces. The caller adds " <command>" for a node
+// with subcommands. No flag of ours is required, so none is listed.
 std::string usageSummary(const std::vector<const Node*>& path) {
   std::string summary;
   for (const Node* node : path) {

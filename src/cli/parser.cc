@@ -1,10 +1,8 @@
 #include "cli/parser.h"
 
-#include <charconv>
 #include <deque>
 #include <map>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "cli/fatal_error.h"
 #include "cli/help.h"
 #include "cli/messages.h"
+#include "cli/value_decoding.h"
 #include "platform/process.h"
 #include "text/quote.h"
 #include "text/utf8.h"
@@ -51,14 +50,6 @@ Value textValue(std::string text) { return Value{false, 0, std::move(text)}; }
 
 // One entry of the selection path: a command entered or a flag occurrence.
 using PathEntry = std::variant<const Node*, const Flag*>;
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // The length of the character at the start of `text`; an invalid byte is a
 // character of its own.
@@ -261,9 +252,9 @@ class Walk {
       if (queue_.empty() || queue_.front().kind != ElementKind::kFlagValue) {
         return switchValue(true);
       }
-      const std::string lowered = lowerAscii(queue_.front().text);
+      const std::string value(queue_.front().text);
       queue_.pop_front();
-      Result<bool> on = DecodeSwitch(lowered);
+      Result<bool> on = DecodeSwitch(value);
       if (!on.ok()) return on.error().WithPrefix(name);
       return switchValue(on.value());
     }
@@ -324,55 +315,6 @@ class Walk {
 };
 
 }  // namespace
-
-Result<int64_t> DecodeInteger(std::string_view text) {
-  const Error invalid(InvalidIntegerMessage(text));
-  std::string_view digits = text;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
-    digits.remove_prefix(1);
-  }
-  if (digits.empty()) return invalid;
-  for (const char c : digits) {
-    if (c < '0' || c > '9') return invalid;
-  }
-  // from_chars takes a minus sign but no plus sign.
-  const std::string_view number = text.front() == '+' ? text.substr(1) : text;
-  int64_t value = 0;
-  const auto [end, error] =
-      std::from_chars(number.data(), number.data() + number.size(), value);
-  if (error != std::errc() || end != number.data() + number.size()) {
-    return invalid;
-  }
-  return value;
-}
-
-Result<bool> DecodeSwitch(std::string_view text) {
-  const std::string lowered = lowerAscii(text);
-  if (lowered == "true" || lowered == "yes" || lowered == "1") return true;
-  if (lowered == "false" || lowered == "no" || lowered == "0") return false;
-  return Error(InvalidSwitchMessage(lowered));
-}
-
-Result<std::string> ExpandExistingFile(std::string_view path,
-                                       platform::FileSystem& files) {
-  std::string expanded(path);
-  if (files.IsAbsolute(path)) {
-    // kept as given
-  } else if (path.starts_with("~/")) {
-    if (std::optional<std::string> home = files.HomeDirectory()) {
-      const std::string joined = *home + "/" + std::string(path.substr(2));
-      Result<std::string> cleaned = files.AbsolutePath(joined);
-      expanded = cleaned.ok() ? std::move(cleaned).value() : joined;
-    }
-  } else {
-    Result<std::string> absolute = files.AbsolutePath(path);
-    if (absolute.ok()) expanded = std::move(absolute).value();
-  }
-  Result<platform::FileStatus> status = files.Stat(expanded);
-  if (!status.ok()) return status.error();
-  if (status.value().is_directory) return Error(IsDirectoryMessage(expanded));
-  return expanded;
-}
 
 Result<Selection> Parse(const Node& app, const std::vector<std::string>& args,
                         platform::FileSystem& files) {

@@ -23,21 +23,6 @@ struct Selection {
   bool HelpRequested = false;
 };
 
-// Reads a signed decimal 64-bit integer: an optional sign and one or more
-// digits, nothing else.
-Result<int64_t> DecodeInteger(std::string_view text);
-
-// Reads a switch's "=value": "true", "yes", "1", "false", "no", "0", in any
-// case.
-Result<bool> DecodeSwitch(std::string_view text);
-
-// Expands an existing-file value and checks it: an absolute path stays, "~/"
-// starts from the home directory, anything else (the empty text included)
-// is made absolute against the current directory. The expanded path must
-// name something that is not a directory. "-" is the caller's business.
-Result<std::string> ExpandExistingFile(std::string_view path,
-                                       platform::FileSystem& files);
-
 // Walks `args` (the arguments after the program name) against the tree under
 // `app`, decodes every value, resets every field of the tree to its zero
 // value, then, unless the help flag occurred, applies the values to their
