@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (!list_decoded.ok()) check(!view_decoded.ok());
   if (!view_decoded.ok()) return 0;
-  check(list.XMLResponse.Space == view.XMLResponse.Space);
+  check(list.XMLResponse.Prefix == view.XMLResponse.Prefix);
   check(list.XMLResponse.Local == view.XMLResponse.Local);
   check(list.Rows.size() == view.Rows.size());
   for (size_t i = 0; i < list.Rows.size(); ++i) {

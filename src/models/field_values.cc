@@ -45,7 +45,7 @@ bool isUnicodeSpace(char32_t c) {
   }
 }
 
-// The length of the UTF-8 character that ends at `end`, stepping back over
+// Where the UTF-8 character that ends at `end` starts, stepping back over
 // continuation bytes (at most three).
 size_t lastCharStart(std::string_view text, size_t end) {
   size_t start = end - 1;

@@ -172,7 +172,7 @@ Result<void> decodeDocument(std::string_view document, Response& response) {
           }
           row = &rows.emplace_back();
         } else if (depth == kRowDepth && local == "response") {
-          response_name.Space = token.name.prefix;
+          response_name.Prefix = token.name.prefix;
           response_name.Local = local;
           skip_depth = depth;
         } else if (depth == kFieldDepth && row != nullptr &&

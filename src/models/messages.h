@@ -29,9 +29,10 @@ struct ViewMessageRequestOptions {
   std::string MailboxEmail;
 };
 
-// An element's name: its namespace and its local name.
+// An element's name as written: its prefix (empty when it has none; the
+// prefix is not resolved to a namespace) and its local name.
 struct XMLName {
-  std::string Space;
+  std::string Prefix;
   std::string Local;
 };
 

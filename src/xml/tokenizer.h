@@ -31,7 +31,8 @@ struct Name {
 };
 
 // One piece of the document. The views point into the document or into the
-// tokenizer's own buffer and stay valid only until the next call of Next().
+// tokenizer's own buffer and stay valid only until the tokenizer is next
+// called (Next() or Read()).
 struct Token {
   TokenKind kind = TokenKind::kEndOfDocument;
   // Start and end elements: the element's name. Processing instructions: the

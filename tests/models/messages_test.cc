@@ -1,9 +1,9 @@
-#include "models/messages.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
+
+#include "models/messages.h"
 
 namespace mxarc::models {
 namespace {
@@ -182,14 +182,14 @@ TEST(ListMessagesResponse, KeepsTheResponseElementsName) {
                   .FromXML("<result><p:response><row><id>1</id></row>"
                            "</p:response><row><id>2</id></row></result>")
                   .ok());
-  EXPECT_EQ("p", response.XMLResponse.Space);
+  EXPECT_EQ("p", response.XMLResponse.Prefix);
   EXPECT_EQ("response", response.XMLResponse.Local);
   ASSERT_EQ(1u, response.Rows.size());
   EXPECT_EQ(2, response.Rows[0].ID);
 
   ListMessagesResponse root_only;
   ASSERT_TRUE(root_only.FromXML("<response><row/></response>").ok());
-  EXPECT_EQ("", root_only.XMLResponse.Space);
+  EXPECT_EQ("", root_only.XMLResponse.Prefix);
   EXPECT_EQ("", root_only.XMLResponse.Local);
 }
 
