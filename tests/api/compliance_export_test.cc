@@ -1,8 +1,9 @@
+#include "api/compliance_export.h"
+
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "api/compliance_export.h"
 #include "fakes/http_client_fake.h"
 #include "gtest/gtest.h"
 

@@ -1,3 +1,5 @@
+#include "cli/parser.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "cli/model.h"
-#include "cli/parser.h"
 #include "fakes/console_fake.h"
 #include "fakes/file_system_fake.h"
 

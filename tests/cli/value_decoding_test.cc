@@ -1,9 +1,9 @@
+#include "cli/value_decoding.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
-
-#include "cli/value_decoding.h"
 
 namespace mxarc::cli {
 namespace {

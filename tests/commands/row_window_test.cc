@@ -1,9 +1,10 @@
+#include "commands/row_window.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
 
-#include "commands/row_window.h"
 #include "gtest/gtest.h"
 
 namespace mxarc::commands {

@@ -1,9 +1,9 @@
+#include "models/messages.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
-
-#include "models/messages.h"
 
 namespace mxarc::models {
 namespace {

@@ -1,10 +1,11 @@
+#include "models/response_file.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <string_view>
 
-#include "models/response_file.h"
 #include "platform/file_system.h"
 
 namespace mxarc::models {

@@ -1,10 +1,11 @@
+#include "platform/http_policy.h"
+
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/http_policy.h"
 
 namespace mxarc::platform {
 namespace {
