@@ -24,6 +24,8 @@ inline constexpr std::string_view kExpectedAttributeName =
     "expected attribute name in element";
 inline constexpr std::string_view kAttributeWithoutEquals =
     "attribute name without = in element";
+inline constexpr std::string_view kMissingSpaceBeforeAttribute =
+    "expected white space before attribute name in element";
 inline constexpr std::string_view kUnquotedAttributeValue =
     "unquoted or missing attribute value in element";
 inline constexpr std::string_view kLessThanInQuotedString =
@@ -48,6 +50,11 @@ std::string InvalidEntityReason(std::string_view reference_as_written);
 
 // "invalid XML name: 1a".
 std::string InvalidNameReason(std::string_view name);
+
+// "attribute a:x repeated in element <p:r>": the name as written, prefix
+// included.
+std::string RepeatedAttributeReason(std::string_view attribute,
+                                    std::string_view element);
 
 // "invalid characters between </x and >".
 std::string CharactersInEndTagReason(std::string_view local);

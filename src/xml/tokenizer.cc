@@ -438,8 +438,11 @@ bool Tokenizer::readStartTag(Token* token) {
   std::string_view whole;
   if (!readName(&name, &whole)) return false;
   if (whole.empty()) return fail(pos_, kExpectedElementName);
+  attribute_names_.Clear();
   for (;;) {
+    const size_t space_start = pos_;
     skipSpace();
+    const bool spaced = pos_ > space_start;
     if (pos_ >= in_.size()) return failEof();
     const char c = in_[pos_++];
     if (c == '/') {
@@ -450,12 +453,19 @@ bool Tokenizer::readStartTag(Token* token) {
     }
     if (c == '>') break;
     --pos_;
-    // Attributes mean nothing to us, so they are checked and dropped; nothing
-    // is kept per attribute, so an element with many stays linear.
+    // Attributes mean nothing to us, so they are checked and dropped; only
+    // their names are held, as views, until the tag ends, to find a repeat.
     Name attribute;
     std::string_view attribute_whole;
+    const size_t attribute_start = pos_;
     if (!readName(&attribute, &attribute_whole)) return false;
     if (attribute_whole.empty()) return fail(pos_, kExpectedAttributeName);
+    // The element's name always ends at a byte that cannot start a name, so
+    // only a closing quote can come right before an attribute's name.
+    if (!spaced) return fail(attribute_start, kMissingSpaceBeforeAttribute);
+    if (!attribute_names_.Insert(attribute_whole)) {
+      return fail(pos_, RepeatedAttributeReason(attribute_whole, whole));
+    }
     skipSpace();
     if (pos_ >= in_.size()) return failEof();
     if (in_[pos_++] != '=') return fail(pos_, kAttributeWithoutEquals);
