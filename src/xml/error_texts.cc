@@ -45,6 +45,11 @@ std::string RepeatedAttributeReason(std::string_view attribute,
          std::string(element) + ">";
 }
 
+std::string ReservedTargetReason(std::string_view target) {
+  return "processing instruction target " + std::string(target) +
+         " is reserved";
+}
+
 std::string CharactersInEndTagReason(std::string_view local) {
   return "invalid characters between </" + std::string(local) + " and >";
 }

@@ -40,6 +40,10 @@ inline constexpr std::string_view kBadCdataStart = "invalid <![ sequence";
 inline constexpr std::string_view kCdataEndOutsideCdata =
     "unescaped ]]> not in CDATA section";
 inline constexpr std::string_view kInvalidUtf8 = "invalid UTF-8";
+inline constexpr std::string_view kMarkupDeclarationInElement =
+    "markup declaration not allowed inside an element";
+inline constexpr std::string_view kXmlDeclarationInElement =
+    "XML declaration not allowed inside an element";
 
 // "illegal character code U+0001": at least four upper-case hex digits.
 std::string IllegalCharacterReason(char32_t code_point);
@@ -55,6 +59,10 @@ std::string InvalidNameReason(std::string_view name);
 // included.
 std::string RepeatedAttributeReason(std::string_view attribute,
                                     std::string_view element);
+
+// "processing instruction target xMl is reserved": any case of "xml" but the
+// XML declaration's own.
+std::string ReservedTargetReason(std::string_view target);
 
 // "invalid characters between </x and >".
 std::string CharactersInEndTagReason(std::string_view local);

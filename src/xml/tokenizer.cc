@@ -508,6 +508,10 @@ bool Tokenizer::readProcInst(Token* token) {
   std::string_view whole;
   if (!readName(&target, &whole)) return false;
   if (whole.empty()) return fail(pos_, kExpectedTargetName);
+  // "xml" in any case is kept for the XML declaration.
+  if (whole != "xml" && equalsIgnoringAsciiCase(whole, "xml")) {
+    return fail(pos_, ReservedTargetReason(whole));
+  }
   const size_t body_start = pos_;
   size_t i = pos_;
   for (;;) {
@@ -519,7 +523,12 @@ bool Tokenizer::readProcInst(Token* token) {
   token->kind = TokenKind::kProcInst;
   token->name = {{}, whole};
   token->text = in_.substr(body_start, i - body_start);
-  if (whole == "xml" && !checkDeclaration(token->text)) return false;
+  if (whole == "xml") {
+    if (!checkDeclaration(token->text)) return false;
+    // A declaration that is not the first thing in the document is let
+    // through before the root, where anything goes, but not inside it.
+    if (!open_.empty()) return fail(body_start, kXmlDeclarationInElement);
+  }
   return true;
 }
 
@@ -602,6 +611,8 @@ bool Tokenizer::readBang(Token* token) {
     token->kind = TokenKind::kCharData;
     return scanText(TextMode::kCdata, 0, &token->text);
   }
+  // Document type and markup declarations belong before the root.
+  if (!open_.empty()) return fail(pos_, kMarkupDeclarationInElement);
   return readDirective(token);
 }
 

@@ -154,6 +154,38 @@ TEST(XmlTokenizer, ChecksTheDeclaration) {
       {"<r><?xml version=\"2.0\"?></r>",
        "<r> error: xml: unsupported version \"2.0\"; only version 1.0 is "
        "supported"},
+      // Only at the start, but before the root anything is let through.
+      {"<r>\n<?xml version=\"1.0\"?></r>",
+       "<r> \"\n\" error: XML syntax error on line 2: XML declaration not "
+       "allowed inside an element"},
+      {"<r><s><?xml?></s></r>",
+       "<r> <s> error: XML syntax error on line 1: XML declaration not "
+       "allowed inside an element"},
+      {"\n<!-- c --><?xml version=\"1.0\"?><r/>",
+       "\"\n\" ! c ! ?xml| version=\"1.0\"? <r> </r> "},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
+TEST(XmlTokenizer, KeepsDeclarationsAndReservedTargetsOutOfElements) {
+  static const Case cases[] = {
+      {"<r><?xml-stylesheet href='a'?><?xmlx?><?pi?></r>",
+       "<r> ?xml-stylesheet| href='a'? ?xmlx|? ?pi|? </r> "},
+      {"<r><?xMl version='1.0'?></r>",
+       "<r> error: XML syntax error on line 1: processing instruction target "
+       "xMl is reserved"},
+      {"<?XML version='1.0'?><r/>",
+       "error: XML syntax error on line 1: processing instruction target XML "
+       "is reserved"},
+      {"<r/><?XmL?>", "<r> </r> "},
+      {"<r><!DOCTYPE r></r>",
+       "<r> error: XML syntax error on line 1: markup declaration not allowed "
+       "inside an element"},
+      {"<r>\n<s><!ELEMENT r ANY></s></r>",
+       "<r> \"\n\" <s> error: XML syntax error on line 2: markup declaration "
+       "not allowed inside an element"},
+      {"<r><!-- c --><![CDATA[d]]></r>", "<r> ! c ! \"d\" </r> "},
+      {"<r/><!ENTITY e 'x'>", "<r> </r> "},
   };
   check(std::begin(cases), std::end(cases));
 }
