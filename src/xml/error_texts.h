@@ -32,6 +32,8 @@ inline constexpr std::string_view kLessThanInQuotedString =
     "unescaped < inside quoted string";
 inline constexpr std::string_view kExpectedSlashGreater =
     "expected /> in element";
+inline constexpr std::string_view kExpectedSpaceAfterTarget =
+    "expected white space after target name in <?";
 inline constexpr std::string_view kBadCommentStart =
     "invalid sequence <!- not part of <!--";
 inline constexpr std::string_view kDoubleHyphenInComment =

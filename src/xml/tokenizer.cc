@@ -512,6 +512,11 @@ bool Tokenizer::readProcInst(Token* token) {
   if (whole != "xml" && equalsIgnoringAsciiCase(whole, "xml")) {
     return fail(pos_, ReservedTargetReason(whole));
   }
+  // readName() stopped before a byte that cannot be in a name, so only
+  // white space or the closing "?>" may follow.
+  if (!isSpace(in_[pos_]) && in_.substr(pos_, 2) != "?>") {
+    return fail(pos_, kExpectedSpaceAfterTarget);
+  }
   const size_t body_start = pos_;
   size_t i = pos_;
   for (;;) {

@@ -167,7 +167,7 @@ TEST(XmlTokenizer, ChecksTheDeclaration) {
   check(std::begin(cases), std::end(cases));
 }
 
-TEST(XmlTokenizer, KeepsDeclarationsAndReservedTargetsOutOfElements) {
+TEST(XmlTokenizer, ChecksProcessingInstructionsAndDeclarationsInPlace) {
   static const Case cases[] = {
       {"<r><?xml-stylesheet href='a'?><?xmlx?><?pi?></r>",
        "<r> ?xml-stylesheet| href='a'? ?xmlx|? ?pi|? </r> "},
@@ -178,6 +178,13 @@ TEST(XmlTokenizer, KeepsDeclarationsAndReservedTargetsOutOfElements) {
        "error: XML syntax error on line 1: processing instruction target XML "
        "is reserved"},
       {"<r/><?XmL?>", "<r> </r> "},
+      {"<r><?pi?><?pi\tx?><?pi\n?></r>", "<r> ?pi|? ?pi|\tx? ?pi|\n? </r> "},
+      {"<?pitarget+++?><r/>",
+       "error: XML syntax error on line 1: expected white space after target "
+       "name in <?"},
+      {"<r>\n<?pi?x?></r>",
+       "<r> \"\n\" error: XML syntax error on line 2: expected white space "
+       "after target name in <?"},
       {"<r><!DOCTYPE r></r>",
        "<r> error: XML syntax error on line 1: markup declaration not allowed "
        "inside an element"},
