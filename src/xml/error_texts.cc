@@ -39,6 +39,17 @@ std::string InvalidNameReason(std::string_view name) {
   return "invalid XML name: " + std::string(name);
 }
 
+std::string RepeatedAttributeReason(std::string_view attribute,
+                                    std::string_view element) {
+  return "attribute " + std::string(attribute) + " repeated in element <" +
+         std::string(element) + ">";
+}
+
+std::string ReservedTargetReason(std::string_view target) {
+  return "processing instruction target " + std::string(target) +
+         " is reserved";
+}
+
 std::string CharactersInEndTagReason(std::string_view local) {
   return "invalid characters between </" + std::string(local) + " and >";
 }

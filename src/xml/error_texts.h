@@ -24,12 +24,16 @@ inline constexpr std::string_view kExpectedAttributeName =
     "expected attribute name in element";
 inline constexpr std::string_view kAttributeWithoutEquals =
     "attribute name without = in element";
+inline constexpr std::string_view kMissingSpaceBeforeAttribute =
+    "expected white space before attribute name in element";
 inline constexpr std::string_view kUnquotedAttributeValue =
     "unquoted or missing attribute value in element";
 inline constexpr std::string_view kLessThanInQuotedString =
     "unescaped < inside quoted string";
 inline constexpr std::string_view kExpectedSlashGreater =
     "expected /> in element";
+inline constexpr std::string_view kExpectedSpaceAfterTarget =
+    "expected white space after target name in <?";
 inline constexpr std::string_view kBadCommentStart =
     "invalid sequence <!- not part of <!--";
 inline constexpr std::string_view kDoubleHyphenInComment =
@@ -38,6 +42,10 @@ inline constexpr std::string_view kBadCdataStart = "invalid <![ sequence";
 inline constexpr std::string_view kCdataEndOutsideCdata =
     "unescaped ]]> not in CDATA section";
 inline constexpr std::string_view kInvalidUtf8 = "invalid UTF-8";
+inline constexpr std::string_view kMarkupDeclarationInElement =
+    "markup declaration not allowed inside an element";
+inline constexpr std::string_view kXmlDeclarationInElement =
+    "XML declaration not allowed inside an element";
 
 // "illegal character code U+0001": at least four upper-case hex digits.
 std::string IllegalCharacterReason(char32_t code_point);
@@ -48,6 +56,15 @@ std::string InvalidEntityReason(std::string_view reference_as_written);
 
 // "invalid XML name: 1a".
 std::string InvalidNameReason(std::string_view name);
+
+// "attribute a:x repeated in element <p:r>": the name as written, prefix
+// included.
+std::string RepeatedAttributeReason(std::string_view attribute,
+                                    std::string_view element);
+
+// "processing instruction target xMl is reserved": any case of "xml" but the
+// XML declaration's own.
+std::string ReservedTargetReason(std::string_view target);
 
 // "invalid characters between </x and >".
 std::string CharactersInEndTagReason(std::string_view local);

@@ -438,8 +438,11 @@ bool Tokenizer::readStartTag(Token* token) {
   std::string_view whole;
   if (!readName(&name, &whole)) return false;
   if (whole.empty()) return fail(pos_, kExpectedElementName);
+  attribute_names_.Clear();
   for (;;) {
+    const size_t space_start = pos_;
     skipSpace();
+    const bool spaced = pos_ > space_start;
     if (pos_ >= in_.size()) return failEof();
     const char c = in_[pos_++];
     if (c == '/') {
@@ -450,12 +453,19 @@ bool Tokenizer::readStartTag(Token* token) {
     }
     if (c == '>') break;
     --pos_;
-    // Attributes mean nothing to us, so they are checked and dropped; nothing
-    // is kept per attribute, so an element with many stays linear.
+    // Attributes mean nothing to us, so they are checked and dropped; only
+    // their names are held, as views, until the tag ends, to find a repeat.
     Name attribute;
     std::string_view attribute_whole;
+    const size_t attribute_start = pos_;
     if (!readName(&attribute, &attribute_whole)) return false;
     if (attribute_whole.empty()) return fail(pos_, kExpectedAttributeName);
+    // The element's name always ends at a byte that cannot start a name, so
+    // only a closing quote can come right before an attribute's name.
+    if (!spaced) return fail(attribute_start, kMissingSpaceBeforeAttribute);
+    if (!attribute_names_.Insert(attribute_whole)) {
+      return fail(pos_, RepeatedAttributeReason(attribute_whole, whole));
+    }
     skipSpace();
     if (pos_ >= in_.size()) return failEof();
     if (in_[pos_++] != '=') return fail(pos_, kAttributeWithoutEquals);
@@ -498,6 +508,15 @@ bool Tokenizer::readProcInst(Token* token) {
   std::string_view whole;
   if (!readName(&target, &whole)) return false;
   if (whole.empty()) return fail(pos_, kExpectedTargetName);
+  // "xml" in any case is kept for the XML declaration.
+  if (whole != "xml" && equalsIgnoringAsciiCase(whole, "xml")) {
+    return fail(pos_, ReservedTargetReason(whole));
+  }
+  // readName() stopped before a byte that cannot be in a name, so only
+  // white space or the closing "?>" may follow.
+  if (!isSpace(in_[pos_]) && in_.substr(pos_, 2) != "?>") {
+    return fail(pos_, kExpectedSpaceAfterTarget);
+  }
   const size_t body_start = pos_;
   size_t i = pos_;
   for (;;) {
@@ -509,7 +528,12 @@ bool Tokenizer::readProcInst(Token* token) {
   token->kind = TokenKind::kProcInst;
   token->name = {{}, whole};
   token->text = in_.substr(body_start, i - body_start);
-  if (whole == "xml" && !checkDeclaration(token->text)) return false;
+  if (whole == "xml") {
+    if (!checkDeclaration(token->text)) return false;
+    // A declaration that is not the first thing in the document is let
+    // through before the root, where anything goes, but not inside it.
+    if (!open_.empty()) return fail(body_start, kXmlDeclarationInElement);
+  }
   return true;
 }
 
@@ -592,6 +616,8 @@ bool Tokenizer::readBang(Token* token) {
     token->kind = TokenKind::kCharData;
     return scanText(TextMode::kCdata, 0, &token->text);
   }
+  // Document type and markup declarations belong before the root.
+  if (!open_.empty()) return fail(pos_, kMarkupDeclarationInElement);
   return readDirective(token);
 }
 

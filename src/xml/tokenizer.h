@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "xml/attribute_names.h"
 
 namespace mxarc::xml {
 
@@ -50,10 +51,11 @@ struct Token {
 // start tag opens the root element, and the root's end tag is the last token
 // before kEndOfDocument. The reader checks well-formedness up to that point:
 // UTF-8 and the XML character range everywhere, names, matching end tags
-// (prefix included), quoted attribute values (which are read and dropped),
-// the five predefined entities and numeric references, comments, CDATA
-// sections and the XML declaration's version and encoding. Self-closing
-// elements come as a start and an end token.
+// (prefix included), attributes (white space before each, names unique as
+// written, quoted values; all read and dropped), the five predefined
+// entities and numeric references, comments, CDATA sections and the XML
+// declaration's version and encoding. Self-closing elements come as a start
+// and an end token.
 //
 // Errors: "EOF" when the input ends before any start tag; the declaration
 // errors; otherwise "XML syntax error on line N: reason". After an error the
@@ -100,6 +102,7 @@ class Tokenizer {
   size_t pos_ = 0;
   std::vector<Name> open_;
   std::string scratch_;
+  AttributeNames attribute_names_;
   std::optional<Error> error_;
   bool root_seen_ = false;
   bool done_ = false;

@@ -101,10 +101,11 @@ TEST(HostileResponseFiles, NestingAMillionDeepGivesAResultOrAnError) {
   }
 }
 
-TEST(HostileResponseFiles, AHundredThousandAttributesOnOneElementAreIgnored) {
+TEST(HostileResponseFiles, AHundredThousandAttributesOnOneElementAreChecked) {
   struct Case {
     const char* name;
     std::string attributes;
+    bool accepted;
   };
   std::string distinct;
   std::string same_name;
@@ -116,9 +117,12 @@ TEST(HostileResponseFiles, AHundredThousandAttributesOnOneElementAreIgnored) {
     namespaces += " xmlns:p" + n + "=\"urn:x:" + n + "\"";
   }
   const Case cases[] = {
-      {"distinct names", distinct},
-      {"one name repeated", same_name},
-      {"namespace declarations", namespaces},
+      {"distinct names", distinct, true},
+      {"namespace declarations", namespaces, true},
+      // A repeated name is a syntax error, found wherever it lies.
+      {"one name repeated", same_name, false},
+      {"the first name again at the end", distinct + " a0='w'", false},
+      {"the last name again at the end", distinct + " a99999='w'", false},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -130,9 +134,10 @@ TEST(HostileResponseFiles, AHundredThousandAttributesOnOneElementAreIgnored) {
                                         ">now</received></row></response>");
     const ChildResult run = RunOnFile({"list"}, path, dir);
     ASSERT_TRUE(run.finished);
-    EXPECT_EQ(0, run.status);
-    EXPECT_EQ(Banner() + std::string(kOneRowTable), run.out);
-    EXPECT_EQ("", run.err);
+    EXPECT_EQ(c.accepted ? 0 : 2, run.status);
+    EXPECT_EQ(Banner() + (c.accepted ? std::string(kOneRowTable) : ""),
+              run.out);
+    EXPECT_EQ(c.accepted ? "" : "Unable to parse file " + path + "\n", run.err);
   }
 }
 

@@ -154,6 +154,45 @@ TEST(XmlTokenizer, ChecksTheDeclaration) {
       {"<r><?xml version=\"2.0\"?></r>",
        "<r> error: xml: unsupported version \"2.0\"; only version 1.0 is "
        "supported"},
+      // Only at the start, but before the root anything is let through.
+      {"<r>\n<?xml version=\"1.0\"?></r>",
+       "<r> \"\n\" error: XML syntax error on line 2: XML declaration not "
+       "allowed inside an element"},
+      {"<r><s><?xml?></s></r>",
+       "<r> <s> error: XML syntax error on line 1: XML declaration not "
+       "allowed inside an element"},
+      {"\n<!-- c --><?xml version=\"1.0\"?><r/>",
+       "\"\n\" ! c ! ?xml| version=\"1.0\"? <r> </r> "},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
+TEST(XmlTokenizer, ChecksProcessingInstructionsAndDeclarationsInPlace) {
+  static const Case cases[] = {
+      {"<r><?xml-stylesheet href='a'?><?xmlx?><?pi?></r>",
+       "<r> ?xml-stylesheet| href='a'? ?xmlx|? ?pi|? </r> "},
+      {"<r><?xMl version='1.0'?></r>",
+       "<r> error: XML syntax error on line 1: processing instruction target "
+       "xMl is reserved"},
+      {"<?XML version='1.0'?><r/>",
+       "error: XML syntax error on line 1: processing instruction target XML "
+       "is reserved"},
+      {"<r/><?XmL?>", "<r> </r> "},
+      {"<r><?pi?><?pi\tx?><?pi\n?></r>", "<r> ?pi|? ?pi|\tx? ?pi|\n? </r> "},
+      {"<?pitarget+++?><r/>",
+       "error: XML syntax error on line 1: expected white space after target "
+       "name in <?"},
+      {"<r>\n<?pi?x?></r>",
+       "<r> \"\n\" error: XML syntax error on line 2: expected white space "
+       "after target name in <?"},
+      {"<r><!DOCTYPE r></r>",
+       "<r> error: XML syntax error on line 1: markup declaration not allowed "
+       "inside an element"},
+      {"<r>\n<s><!ELEMENT r ANY></s></r>",
+       "<r> \"\n\" <s> error: XML syntax error on line 2: markup declaration "
+       "not allowed inside an element"},
+      {"<r><!-- c --><![CDATA[d]]></r>", "<r> ! c ! \"d\" </r> "},
+      {"<r/><!ENTITY e 'x'>", "<r> </r> "},
   };
   check(std::begin(cases), std::end(cases));
 }
@@ -324,6 +363,94 @@ TEST(XmlTokenizer, CountsTheLineOfTheFault) {
   check(std::begin(cases), std::end(cases));
 }
 
+TEST(XmlTokenizer, AcceptsDistinctAttributesSeparatedBySpace) {
+  static const Case cases[] = {
+      {"<r a='1' b='2'/>", "<r> </r> "},
+      {"<r a='1'\tb='2'\r\nc='3'\nd='4'/>", "<r> </r> "},
+      {"<r a='1'/>", "<r> </r> "},
+      {"<r a='1'>x</r>", "<r> \"x\" </r> "},
+      // Names are compared as written: case, prefix and all.
+      {"<r a='1' A='2'/>", "<r> </r> "},
+      {"<r a:x='1' b:x='2' x='3'/>", "<r> </r> "},
+      {"<r xmlns='urn:x' xmlns:xmlns='urn:y'/>", "<r> </r> "},
+      // Each tag starts afresh.
+      {"<r a='1'><s a='2'/><s a='3'></s></r>", "<r> <s> </s> <s> </s> </r> "},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
+TEST(XmlTokenizer, RejectsRepeatedAttributesAndMissingSpaceBetweenThem) {
+  static const Case cases[] = {
+      {"<doc a=\"1\" a=\"2\"/>",
+       "error: XML syntax error on line 1: attribute a repeated in element "
+       "<doc>"},
+      {"<bar a:attr=\"1\" a:attr=\"2\"/>",
+       "error: XML syntax error on line 1: attribute a:attr repeated in "
+       "element <bar>"},
+      {"<p:r xmlns:p='urn:x' xmlns:p='urn:x'/>",
+       "error: XML syntax error on line 1: attribute xmlns:p repeated in "
+       "element <p:r>"},
+      {"<r a='1' b='2' a='3'/>",
+       "error: XML syntax error on line 1: attribute a repeated in element "
+       "<r>"},
+      {"<r><s a='1' b='2'><t b='1' b='2'/></s></r>",
+       "<r> <s> error: XML syntax error on line 1: attribute b repeated in "
+       "element <t>"},
+      // The line is the repeated name's.
+      {"<r a='1'\n\n  a='2'/>",
+       "error: XML syntax error on line 3: attribute a repeated in element "
+       "<r>"},
+      {"<doc a=\"1\"b=\"2\"/>",
+       "error: XML syntax error on line 1: expected white space before "
+       "attribute name in element"},
+      {"<r a='1'\n\nb='2'c='3'/>",
+       "error: XML syntax error on line 3: expected white space before "
+       "attribute name in element"},
+      {"<r a=''b=''/>",
+       "error: XML syntax error on line 1: expected white space before "
+       "attribute name in element"},
+      // The first fault met is the one reported.
+      {"<r a='1'a='2'/>",
+       "error: XML syntax error on line 1: expected white space before "
+       "attribute name in element"},
+      {"<r a='1' a='2'b/>",
+       "error: XML syntax error on line 1: attribute a repeated in element "
+       "<r>"},
+  };
+  check(std::begin(cases), std::end(cases));
+}
+
+TEST(XmlTokenizer, FindsARepeatAmongManyAttributes) {
+  // Twenty names go past the few that are compared one by one.
+  std::string twenty = "<r";
+  for (int i = 0; i < 20; ++i) twenty += " a" + std::to_string(i) + "='v'";
+  struct Named {
+    std::string document;
+    std::string_view expected;
+  };
+  const Named cases[] = {
+      {twenty + "/>", "<r> </r> "},
+      {twenty + " a0='w'/>",
+       "error: XML syntax error on line 1: attribute a0 repeated in element "
+       "<r>"},
+      {twenty + " a19='w'/>",
+       "error: XML syntax error on line 1: attribute a19 repeated in element "
+       "<r>"},
+      {twenty + " a15='w'/>",
+       "error: XML syntax error on line 1: attribute a15 repeated in element "
+       "<r>"},
+      {twenty + "><s a0='1' a0='2'/></r>",
+       "<r> error: XML syntax error on line 1: attribute a0 repeated in "
+       "element <s>"},
+      {twenty + "><s a0='1'/>" + twenty + "/></r>",
+       "<r> <s> </s> <r> </r> </r> "},
+  };
+  for (const Named& c : cases) {
+    SCOPED_TRACE(c.document);
+    EXPECT_EQ(c.expected, tokens(c.document));
+  }
+}
+
 TEST(XmlTokenizer, RejectsInvalidUtf8Anywhere) {
   static const Case cases[] = {
       {"\xFF<r/>", "error: XML syntax error on line 1: invalid UTF-8"},
@@ -402,8 +529,11 @@ TEST(XmlTokenizer, ReadsManyAttributesOnOneElement) {
   for (int i = 0; i < 100000; ++i) {
     document += " a" + std::to_string(i) + "='v'";
   }
-  document += "/>";
-  EXPECT_EQ("<r> </r> ", tokens(document));
+  EXPECT_EQ("<r> </r> ", tokens(document + "/>"));
+  EXPECT_EQ(
+      "error: XML syntax error on line 1: attribute a99999 repeated in "
+      "element <r>",
+      tokens(document + " a99999='w'/>"));
 }
 
 }  // namespace
