@@ -6,65 +6,12 @@
 #include <cstring>
 
 #include "text/utf8.h"
+#include "xml/char_classes.h"
+#include "xml/declaration.h"
 #include "xml/error_texts.h"
 
 namespace mxarc::xml {
 namespace {
-
-constexpr bool isXmlChar(char32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
-         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-constexpr bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-constexpr std::array<bool, 256> makeNameByteTable() {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 256; ++c) {
-    table[static_cast<size_t>(c)] =
-        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-        (c >= '0' && c <= '9') || c == '_' || c == ':' || c == '.' || c == '-';
-  }
-  return table;
-}
-constexpr std::array<bool, 256> kAsciiNameByte = makeNameByteTable();
-
-constexpr bool isAsciiNameByte(unsigned char c) { return kAsciiNameByte[c]; }
-
-constexpr bool isNameStartChar(char32_t c) {
-  return c == ':' || (c >= 'A' && c <= 'Z') || c == '_' ||
-         (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
-         (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
-         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
-         (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
-         (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
-         (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
-         (c >= 0x10000 && c <= 0xEFFFF);
-}
-
-constexpr bool isNameChar(char32_t c) {
-  return isNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') ||
-         c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
-         (c >= 0x203F && c <= 0x2040);
-}
-
-// `name` holds only valid UTF-8 (the reader checked it on the way in).
-bool isName(std::string_view name) {
-  if (name.empty()) return false;
-  size_t i = 0;
-  bool first = true;
-  while (i < name.size()) {
-    const text::DecodedChar d = text::DecodeUtf8(name, i);
-    if (first ? !isNameStartChar(d.code_point) : !isNameChar(d.code_point)) {
-      return false;
-    }
-    first = false;
-    i += d.length;
-  }
-  return true;
-}
 
 // The whole name as written: prefix, colon and local name lie side by side
 // in the document.
@@ -108,48 +55,6 @@ char entityValue(std::string_view name) {
   return 0;
 }
 
-// Reads the pseudo-attributes of an XML declaration ("version='1.0'
-// encoding=...") and hands each name and value to `visit`. Stops quietly at
-// the first thing that is not name, '=' and a quoted value.
-template <typename Visit>
-void forEachPseudoAttribute(std::string_view body, Visit visit) {
-  size_t i = 0;
-  const auto skip = [&] {
-    while (i < body.size() && isSpace(body[i])) ++i;
-  };
-  for (;;) {
-    skip();
-    const size_t name_start = i;
-    while (i < body.size() &&
-           isAsciiNameByte(static_cast<unsigned char>(body[i]))) {
-      ++i;
-    }
-    if (i == name_start) return;
-    const std::string_view name = body.substr(name_start, i - name_start);
-    skip();
-    if (i >= body.size() || body[i] != '=') return;
-    ++i;
-    skip();
-    if (i >= body.size() || (body[i] != '"' && body[i] != '\'')) return;
-    const char quote = body[i++];
-    const size_t end = body.find(quote, i);
-    if (end == std::string_view::npos) return;
-    visit(name, body.substr(i, end - i));
-    i = end + 1;
-  }
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 Tokenizer::Tokenizer(std::string_view document) : in_(document) {}
@@ -167,7 +72,7 @@ bool Tokenizer::fail(size_t pos, std::string_view reason) {
 bool Tokenizer::failEof() { return fail(in_.size(), kUnexpectedEof); }
 
 void Tokenizer::skipSpace() {
-  while (pos_ < in_.size() && isSpace(in_[pos_])) ++pos_;
+  while (pos_ < in_.size() && IsXmlSpace(in_[pos_])) ++pos_;
 }
 
 // Steps over the character at *i after checking that it is valid UTF-8 and
@@ -180,7 +85,7 @@ bool Tokenizer::skipChar(size_t* i) {
   }
   const text::DecodedChar d = text::DecodeUtf8(in_, *i);
   if (!d.valid) return fail(*i + 1, kInvalidUtf8);
-  if (!isXmlChar(d.code_point)) {
+  if (!IsXmlChar(d.code_point)) {
     return fail(*i + d.length, IllegalCharacterReason(d.code_point));
   }
   *i += d.length;
@@ -198,7 +103,7 @@ bool Tokenizer::readName(Name* name, std::string_view* whole) {
   while (pos_ < in_.size()) {
     const unsigned char c = static_cast<unsigned char>(in_[pos_]);
     if (c < 0x80) {
-      if (!isAsciiNameByte(c)) break;
+      if (!IsAsciiNameByte(c)) break;
       if (c == ':' && colon == std::string_view::npos) colon = pos_ - start;
       ++pos_;
       continue;
@@ -215,7 +120,7 @@ bool Tokenizer::readName(Name* name, std::string_view* whole) {
   const bool plain_start = (first >= 'A' && first <= 'Z') ||
                            (first >= 'a' && first <= 'z') || first == '_' ||
                            first == ':';
-  if (!(ascii && plain_start) && !isName(*whole)) {
+  if (!(ascii && plain_start) && !IsName(*whole)) {
     return fail(pos_, InvalidNameReason(*whole));
   }
   *name = splitName(*whole, colon);
@@ -258,14 +163,14 @@ bool Tokenizer::readReference(size_t* i, char32_t* code_point) {
     if (j >= n) return failEof();
     if (in_[j] == ';') {
       ++j;
-      ok = j - 1 > digits_start && !too_big && isXmlChar(value);
+      ok = j - 1 > digits_start && !too_big && IsXmlChar(value);
       *code_point = value;
     }
   } else {
     while (j < n) {
       const unsigned char c = static_cast<unsigned char>(in_[j]);
       if (c < 0x80) {
-        if (!isAsciiNameByte(c)) break;
+        if (!IsAsciiNameByte(c)) break;
         ++j;
         continue;
       }
@@ -486,18 +391,9 @@ bool Tokenizer::readStartTag(Token* token) {
 }
 
 bool Tokenizer::checkDeclaration(std::string_view body) {
-  std::optional<Error> error;
-  forEachPseudoAttribute(body, [&](std::string_view name,
-                                   std::string_view value) {
-    if (error) return;
-    if (name == "version" && value != "1.0") {
-      error = UnsupportedVersionError(value);
-    } else if (name == "encoding" && !equalsIgnoringAsciiCase(value, "utf-8")) {
-      error = UnsupportedEncodingError(value);
-    }
-  });
-  if (error) {
-    error_ = std::move(error);
+  Result<void> checked = CheckDeclaration(body);
+  if (!checked.ok()) {
+    error_ = checked.error();
     return false;
   }
   return true;
@@ -509,12 +405,12 @@ bool Tokenizer::readProcInst(Token* token) {
   if (!readName(&target, &whole)) return false;
   if (whole.empty()) return fail(pos_, kExpectedTargetName);
   // "xml" in any case is kept for the XML declaration.
-  if (whole != "xml" && equalsIgnoringAsciiCase(whole, "xml")) {
+  if (whole != "xml" && EqualsIgnoringAsciiCase(whole, "xml")) {
     return fail(pos_, ReservedTargetReason(whole));
   }
   // readName() stopped before a byte that cannot be in a name, so only
   // white space or the closing "?>" may follow.
-  if (!isSpace(in_[pos_]) && in_.substr(pos_, 2) != "?>") {
+  if (!IsXmlSpace(in_[pos_]) && in_.substr(pos_, 2) != "?>") {
     return fail(pos_, kExpectedSpaceAfterTarget);
   }
   const size_t body_start = pos_;

@@ -1,0 +1,34 @@
+#include "xml/char_classes.h"
+
+#include "text/utf8.h"
+
+namespace mxarc::xml {
+
+// `name` holds only valid UTF-8: the reader checked it on the way in.
+bool IsName(std::string_view name) {
+  if (name.empty()) return false;
+  size_t i = 0;
+  bool first = true;
+  while (i < name.size()) {
+    const text::DecodedChar d = text::DecodeUtf8(name, i);
+    if (first ? !IsNameStartChar(d.code_point) : !IsNameChar(d.code_point)) {
+      return false;
+    }
+    first = false;
+    i += d.length;
+  }
+  return true;
+}
+
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace mxarc::xml

@@ -1,0 +1,73 @@
+#ifndef MXARC_XML_CHAR_CLASSES_H_
+#define MXARC_XML_CHAR_CLASSES_H_
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace mxarc::xml {
+
+// The character classes of XML 1.0 that the reader checks documents against.
+
+// Whether `c` is a character an XML document may hold at all.
+constexpr bool IsXmlChar(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// XML white space: space, tab, line feed, carriage return.
+constexpr bool IsXmlSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+namespace internal {
+
+constexpr std::array<bool, 256> makeNameByteTable() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[static_cast<size_t>(c)] =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+        (c >= '0' && c <= '9') || c == '_' || c == ':' || c == '.' || c == '-';
+  }
+  return table;
+}
+inline constexpr std::array<bool, 256> kAsciiNameByte = makeNameByteTable();
+
+}  // namespace internal
+
+// Whether the ASCII byte `c` may appear in a name: letters, digits, "_",
+// ":", "." and "-". Bytes of 0x80 and above are never name bytes here; they
+// start characters that IsNameChar decides.
+constexpr bool IsAsciiNameByte(unsigned char c) {
+  return internal::kAsciiNameByte[c];
+}
+
+// The characters a name may start with.
+constexpr bool IsNameStartChar(char32_t c) {
+  return c == ':' || (c >= 'A' && c <= 'Z') || c == '_' ||
+         (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
+         (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
+         (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) ||
+         (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+         (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
+         (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+// The characters a name may hold after its first.
+constexpr bool IsNameChar(char32_t c) {
+  return IsNameStartChar(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') ||
+         c == 0xB7 || (c >= 0x300 && c <= 0x36F) ||
+         (c >= 0x203F && c <= 0x2040);
+}
+
+// Whether `name` is an XML name: a name start character, then name
+// characters. `name` must be valid UTF-8.
+bool IsName(std::string_view name);
+
+// Whether `a` and `b` are equal when ASCII letters are compared without case.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+}  // namespace mxarc::xml
+
+#endif  // MXARC_XML_CHAR_CLASSES_H_
