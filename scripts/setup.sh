@@ -11,6 +11,8 @@ packages=(
   googletest libgtest-dev libgmock-dev
   libcurl4-openssl-dev libssl-dev openssl
   python3 ca-certificates
+  # scripts/lint.sh
+  clang-format clang-tidy
 )
 
 # "windows" adds what the MinGW-w64 cross build and its tests under Wine need

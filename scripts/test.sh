@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test: the Linux build, the
-# same suite under AddressSanitizer and UndefinedBehaviorSanitizer, a short
-# run of every fuzzer, and the Windows build under Wine.
+# Installs what is needed, builds, checks the style (scripts/lint.sh) and
+# runs every test: the Linux build, the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, a short run of every fuzzer, and the Windows
+# build under Wine.
 #
 #   scripts/test.sh          everything (what CI runs)
 #   scripts/test.sh linux    only the Linux build and its tests
@@ -10,6 +11,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 bash scripts/build.sh
+bash scripts/lint.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 [[ "${1:-}" == linux ]] && exit 0
 

@@ -184,9 +184,7 @@ class Walk {
   }
 
   void reclassify(std::string_view text) {
-    if (text == "-") {
-      queue_.push_front(Element{ElementKind::kPositional, text});
-    } else if (text == "--") {
+    if (text == "--") {
       for (Element& rest : queue_) rest.kind = ElementKind::kPositional;
     } else if (text.starts_with("--")) {
       const std::string_view body = text.substr(2);
@@ -199,9 +197,10 @@ class Walk {
         queue_.push_front(
             Element{ElementKind::kLongFlag, body.substr(0, equals)});
       }
-    } else if (text.starts_with("-")) {
+    } else if (text.starts_with("-") && text != "-") {
       splitCluster(text.substr(1));
     } else {
+      // A lone "-" is a value (standard input), like any other word.
       queue_.push_front(Element{ElementKind::kPositional, text});
     }
   }
@@ -242,7 +241,7 @@ class Walk {
     Result<Value> value = decode(*match);
     if (!value.ok()) return value.error();
     values_[match] = std::move(value).value();
-    path_.push_back(match);
+    path_.emplace_back(match);
     return {};
   }
 
@@ -297,7 +296,7 @@ class Walk {
       if (child.Name == word) {
         queue_.pop_front();
         node_ = &child;
-        path_.push_back(&child);
+        path_.emplace_back(&child);
         addAccepted(child);
         return {};
       }

@@ -109,7 +109,7 @@ class PendingText {
 
  private:
   bool inDocument(std::string_view piece) const {
-    const std::less_equal<const char*> at_most;
+    const std::less_equal<> at_most;
     return at_most(document_.data(), piece.data()) &&
            at_most(piece.data() + piece.size(),
                    document_.data() + document_.size());

@@ -7,7 +7,7 @@
 namespace mxarc::table {
 namespace {
 
-constexpr size_t kChunkSize = 64 * 1024;
+constexpr size_t kChunkSize = size_t{64} * 1024;
 
 }  // namespace
 

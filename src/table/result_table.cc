@@ -83,7 +83,7 @@ std::string_view ResultTable::copyText(std::string_view text) {
   const size_t most = text.size() + 3 * tabs;
   if (most == 0) return {};
   if (most > text_free_.left) {
-    constexpr size_t kTextBlock = 64 * 1024;
+    constexpr size_t kTextBlock = size_t{64} * 1024;
     const size_t size = std::max(most, kTextBlock);
     text_blocks_.push_back(std::make_shared_for_overwrite<char[]>(size));
     text_free_.next = text_blocks_.back().get();

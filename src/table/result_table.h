@@ -157,6 +157,9 @@ class ResultTable {
     FreeSpace() = default;
     FreeSpace(const FreeSpace&) {}
     FreeSpace(FreeSpace&& other) noexcept { other = FreeSpace(); }
+    // Assigning keeps nothing of the other side, so assigning a FreeSpace
+    // to itself is as safe as any other assignment.
+    // NOLINTNEXTLINE(bugprone-unhandled-self-assignment)
     FreeSpace& operator=(const FreeSpace&) {
       next = nullptr;
       left = 0;
