@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "text/utf8.h"
 
 namespace mxarc::cli {
@@ -30,18 +31,10 @@ bool isValidUtf8(std::string_view text) {
   return true;
 }
 
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string HyphenatedName(std::string_view field_name) {
-  if (!isValidUtf8(field_name)) return lowerAscii(field_name);
+  if (!isValidUtf8(field_name)) return LowerAscii(field_name);
 
   // Runs of characters of one class, as byte strings.
   std::vector<std::string> runs;
@@ -74,7 +67,7 @@ std::string HyphenatedName(std::string_view field_name) {
     if (!joined.empty()) joined += '-';
     joined += run;
   }
-  return lowerAscii(joined);
+  return LowerAscii(joined);
 }
 
 }  // namespace mxarc::cli

@@ -6,21 +6,10 @@
 #include <system_error>
 #include <utility>
 
+#include "base/ascii.h"
 #include "cli/messages.h"
 
 namespace mxarc::cli {
-namespace {
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-}  // namespace
-
 Result<int64_t> DecodeInteger(std::string_view text) {
   const Error invalid(InvalidIntegerMessage(text));
   std::string_view digits = text;
@@ -43,7 +32,7 @@ Result<int64_t> DecodeInteger(std::string_view text) {
 }
 
 Result<bool> DecodeSwitch(std::string_view text) {
-  const std::string lowered = lowerAscii(text);
+  const std::string lowered = LowerAscii(text);
   if (lowered == "true" || lowered == "yes" || lowered == "1") return true;
   if (lowered == "false" || lowered == "no" || lowered == "0") return false;
   return Error(InvalidSwitchMessage(lowered));

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/ascii.h"
+
 namespace mxarc::platform {
 namespace {
 
@@ -21,14 +23,6 @@ Result<void> checkHeaderName(std::string_view name) {
     }
   }
   return {};
-}
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 }  // namespace
@@ -56,7 +50,7 @@ Result<void> CheckRequest(const HttpRequest& request) {
 
 Origin MakeOrigin(std::string_view scheme, std::string_view host,
                   std::string_view port) {
-  return Origin{lowerAscii(scheme), lowerAscii(host), std::string(port)};
+  return Origin{LowerAscii(scheme), LowerAscii(host), std::string(port)};
 }
 
 Result<void> CheckTarget(std::string_view url,

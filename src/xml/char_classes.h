@@ -65,9 +65,6 @@ constexpr bool IsNameChar(char32_t c) {
 // characters. `name` must be valid UTF-8.
 bool IsName(std::string_view name);
 
-// Whether `a` and `b` are equal when ASCII letters are compared without case.
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
-
 }  // namespace mxarc::xml
 
 #endif  // MXARC_XML_CHAR_CLASSES_H_

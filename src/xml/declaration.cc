@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/ascii.h"
 #include "xml/char_classes.h"
 #include "xml/error_texts.h"
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "text/utf8.h"
 #include "xml/char_classes.h"
 #include "xml/declaration.h"

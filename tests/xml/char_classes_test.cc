@@ -61,14 +61,5 @@ TEST(XmlCharClasses, KnowsTheEdgesOfTheCharacterRange) {
   }
 }
 
-TEST(XmlCharClasses, ComparesIgnoringAsciiCaseOnly) {
-  EXPECT_TRUE(EqualsIgnoringAsciiCase("UTF-8", "utf-8"));
-  EXPECT_TRUE(EqualsIgnoringAsciiCase("", ""));
-  EXPECT_FALSE(EqualsIgnoringAsciiCase("utf-8", "utf-"));
-  EXPECT_FALSE(EqualsIgnoringAsciiCase("utf-8", "utf_8"));
-  // Only ASCII letters fold: "\xc3\x89" (É) is not "\xc3\xa9" (é).
-  EXPECT_FALSE(EqualsIgnoringAsciiCase("\xc3\x89", "\xc3\xa9"));
-}
-
 }  // namespace
 }  // namespace mxarc::xml
