@@ -1,3 +1,6 @@
+#include <string>
+#include <string_view>
+
 #include "commands/commands.h"
 
 // The program's own messages name it with the fixed word "mxarc" ("Run mxarc
@@ -5,20 +8,35 @@
 // messages do. That difference is intended: keep the word.
 
 namespace mxarc::commands {
+namespace {
 
-Result<void> ListMessagesCmd::Validate() const {
-  if (!ReadFromFilePath.empty()) {
-    if (!Username.empty() || !Password.empty()) {
+// The rule both commands share: a response file replaces the service, so it
+// takes no credentials; without one, both credentials are needed.
+// `command` is the command's name as the user types it.
+Result<void> checkAnswerSource(
+    const models::ExportAuthenticationCredentials& credentials,
+    std::string_view response_file, std::string_view command) {
+  const std::string help = "Run mxarc " + std::string(command) + " --help";
+  if (!response_file.empty()) {
+    if (!credentials.Username.empty() || !credentials.Password.empty()) {
       return Error(
           "--response-file cannot be combined with authentication "
-          "information. Run mxarc list --help");
+          "information. " +
+          help);
     }
     return {};
   }
-  if (Username.empty() || Password.empty()) {
-    return Error(
-        "--username and --password must be provided. Run mxarc list --help");
+  if (credentials.Username.empty() || credentials.Password.empty()) {
+    return Error("--username and --password must be provided. " + help);
   }
+  return {};
+}
+
+}  // namespace
+
+Result<void> ListMessagesCmd::Validate() const {
+  Result<void> source = checkAnswerSource(*this, ReadFromFilePath, "list");
+  if (!source.ok() || !ReadFromFilePath.empty()) return source;
   if (Limit < 0 || Skip < 0) {
     return Error(
         "--limit and --skip must be greater or equal to 0. Run mxarc list "
@@ -28,19 +46,7 @@ Result<void> ListMessagesCmd::Validate() const {
 }
 
 Result<void> ViewMessageCmd::Validate() const {
-  if (!ReadFromFilePath.empty()) {
-    if (!Username.empty() || !Password.empty()) {
-      return Error(
-          "--response-file cannot be combined with authentication "
-          "information. Run mxarc view --help");
-    }
-    return {};
-  }
-  if (Username.empty() || Password.empty()) {
-    return Error(
-        "--username and --password must be provided. Run mxarc view --help");
-  }
-  return {};
+  return checkAnswerSource(*this, ReadFromFilePath, "view");
 }
 
 }  // namespace mxarc::commands
