@@ -1,10 +1,10 @@
 #include "platform/console.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
-
-#include <unistd.h>
 
 namespace mxarc::platform {
 namespace {

@@ -1,3 +1,5 @@
+#include "platform/file_system.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -8,8 +10,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "platform/file_system.h"
 
 namespace mxarc::platform {
 namespace {

@@ -1,9 +1,10 @@
+#include "platform/console.h"
+
 #include <windows.h>
 
 #include <string>
 
 #include "gtest/gtest.h"
-#include "platform/console.h"
 
 namespace mxarc::platform {
 namespace {

@@ -1,9 +1,10 @@
+#include "platform/file_system.h"
+
 #include <windows.h>
 
 #include <string>
 
 #include "gtest/gtest.h"
-#include "platform/file_system.h"
 
 namespace mxarc::platform {
 namespace {

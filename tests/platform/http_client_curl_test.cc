@@ -3,12 +3,13 @@
 // as connecting would fail with a connection error instead of the refusal.
 // The client against a real HTTPS server is tested in tests/api.
 
+#include "platform/http_client.h"
+
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/http_client.h"
 
 namespace mxarc::platform {
 namespace {
