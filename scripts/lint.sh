@@ -21,7 +21,7 @@ clang-format --dry-run --Werror "${sources[@]}"
 echo "== include rules"
 # The service call's pieces are internal to api/: only api/ and its tests
 # include their header.
-if git grep -n '"api/call_internal.h"' -- ':!src/api/' ':!tests/api/'; then
+if git grep -n '"api/call_internal.h"' -- '*.cc' '*.h' ':!src/api/' ':!tests/api/'; then
   echo "api/call_internal.h is included outside api/" >&2
   exit 1
 fi
