@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev
   libcurl4-openssl-dev libssl-dev openssl
   python3 ca-certificates
+  tinyproxy
 )
 
 # "windows" adds what the MinGW-w64 cross build and its tests under Wine need
