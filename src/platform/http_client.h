@@ -40,10 +40,12 @@ class HttpClient {
 // (plus `extra_ca_file` when that is not empty), refuses a header value that
 // holds CR, LF or NUL before anything is sent, and follows at most 10
 // redirects, and only to the same origin (https, same host, same port); any
-// other redirect is handed back as the answer. Proxies come from the usual
-// environment variables. Creating it is cheap: the HTTP library is loaded on
-// the first Send, so a run that never asks the service never loads it. Error
-// texts are one line and never hold header values.
+// other redirect is handed back as the answer. Proxies come from the
+// environment variables of ProxyFromEnvironment on every platform, and
+// without them from the system's settings where the platform has any.
+// Creating it is cheap: the HTTP library is loaded on the first Send, so a
+// run that never asks the service never loads it. Error texts are one line
+// and never hold header values or a proxy's credentials.
 std::unique_ptr<HttpClient> NewSystemHttpClient(std::string_view extra_ca_file);
 
 // The platform's HTTP client with the extra CA file of this build.
