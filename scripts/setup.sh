@@ -13,6 +13,8 @@ packages=(
   python3 ca-certificates
   # scripts/lint.sh
   clang-format clang-tidy
+  # the proxy tests
+  tinyproxy
 )
 
 # "windows" adds what the MinGW-w64 cross build and its tests under Wine need

@@ -93,6 +93,48 @@ export MXARC_TEST_SERVER_PORT MXARC_TEST_UNTRUSTED_PORT \
   MXARC_TEST_OTHER_HOST_PORT
 export MXARC_TEST_SERVER_RECORD=$record
 
+# start_proxy NAME CONNECT-PORT [USER PASSWORD]: starts a tinyproxy of its
+# own on a free port that lets CONNECT reach CONNECT-PORT only (and asks for
+# Basic credentials USER PASSWORD when given), and sets the variable NAME to
+# its port. Without tinyproxy the WinHTTP proxy tests skip; in CI they must
+# not, so there it fails.
+start_proxy() {
+  local name=$1 connect_port=$2
+  shift 2
+  if ! command -v tinyproxy >/dev/null; then
+    [[ ${CI:-} == true ]] && { echo "test-windows: tinyproxy is missing"; exit 1; }
+    echo "test-windows: tinyproxy is not installed; the proxy tests skip"
+    return
+  fi
+  local dir=$root/$build_dir/proxy-$name
+  mkdir -p "$dir"
+  rm -f "$dir/log"
+  local port
+  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  {
+    echo "Port $port"
+    echo "Listen 127.0.0.1"
+    echo "Allow 127.0.0.1"
+    echo "LogFile \"$dir/log\""
+    echo "LogLevel Info"
+    echo "ConnectPort $connect_port"
+    (($#)) && echo "BasicAuth $1 $2"
+  } >"$dir/tinyproxy.conf"
+  tinyproxy -d -c "$dir/tinyproxy.conf" >/dev/null 2>&1 &
+  servers+=($!)
+  for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+    sleep 0.1
+  done
+  printf -v "$name" '%s' "$port"
+  export "$name"
+  export "${name%_PORT}_LOG=$dir/log"
+}
+start_proxy MXARC_TEST_PROXY_PORT "$MXARC_TEST_SERVER_PORT"
+start_proxy MXARC_TEST_REFUSING_PROXY_PORT 1
+start_proxy MXARC_TEST_AUTH_PROXY_PORT "$MXARC_TEST_SERVER_PORT" \
+  mxuser Pr0xy-S3CRET-pw
+
 # Now and then a Wine process hangs at start-up under load; a test that
 # fails is run once more before it counts as failed.
 ctest --test-dir "$build_dir" --output-on-failure -j"$jobs" \

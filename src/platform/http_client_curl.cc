@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "platform/http_policy.h"
+#include "platform/proxy_settings.h"
 
 namespace mxarc::platform {
 namespace {
@@ -174,6 +176,20 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// libcurl reads its proxy from the environment by itself, and some of its
+// messages quote the proxy URL whole ("Unsupported proxy scheme for
+// 'socks9://user:pass@host'"), so every error text loses the credentials of
+// each proxy variable libcurl may have used.
+std::string withoutProxyCredentials(std::string text) {
+  for (const char* name :
+       {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    if (const char* value = std::getenv(name)) {
+      text = HideProxyCredentials(text, value);
+    }
+  }
+  return HideProxyCredentials(text, "");
+}
+
 class CurlHttpClient final : public HttpClient {
  public:
   explicit CurlHttpClient(std::string extra_ca_file)
@@ -197,7 +213,9 @@ Result<HttpResponse> CurlHttpClient::Send(const HttpRequest& request) {
     if (!loaded.ok()) return loaded.error();
     api_ = loaded.value();
   }
-  return sendWith(*api_, request);
+  Result<HttpResponse> answer = sendWith(*api_, request);
+  if (answer.ok()) return answer;
+  return Error(withoutProxyCredentials(answer.error().message()));
 }
 
 Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
@@ -249,6 +267,10 @@ Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
   set(CURLOPT_HTTPHEADER, header_list.get());
   // Custom headers go to the server only, never to a proxy.
   set(CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
+  // The proxy's answer to CONNECT is not the service's: kept out of the
+  // header callback, a refused tunnel cannot pass for an answer whose body
+  // broke off.
+  set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   set(CURLOPT_PROTOCOLS_STR, "https");
   set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
   // libcurl's own redirect following cannot be limited to one origin.
@@ -277,7 +299,7 @@ Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
     if (code == CURLE_OK) code = api.easy_perform(easy.get());
     long status = 0;
     api.easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (code != CURLE_OK && !transfer.headers_complete) {
+    if (code != CURLE_OK && (!transfer.headers_complete || status == 0)) {
       // libcurl refuses a header line of more than 100 KB with a bare "Out
       // of memory" (older versions give no detail), which would send the
       // user looking at the wrong machine.

@@ -6,10 +6,12 @@
 #include <utility>
 
 #include "platform/http_policy.h"
+#include "platform/proxy_settings.h"
 
 // <winhttp.h> needs the types of <windows.h>.
 // clang-format off
 #include <windows.h>
+#include <wincrypt.h>
 #include <winhttp.h>
 // clang-format on
 
@@ -245,35 +247,148 @@ void setDword(HINTERNET handle, DWORD option, DWORD value) {
   ::WinHttpSetOption(handle, option, &value, sizeof value);
 }
 
+// The proxy variables of the environment, the same ones libcurl reads on
+// other systems; WinHTTP itself knows only the system's proxy settings.
+std::optional<std::string> environmentVariable(std::string_view name) {
+  const std::wstring wide = WideFromUtf8(name);
+  const DWORD size = ::GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
+  if (size == 0) return std::nullopt;
+  std::wstring value(size, L'\0');
+  const DWORD length =
+      ::GetEnvironmentVariableW(wide.c_str(), value.data(), size);
+  if (length >= size) return std::nullopt;
+  value.resize(length);
+  return Utf8FromWide(value);
+}
+
+// How a request reaches its server.
+struct ProxyRoute {
+  enum class Kind {
+    kSystem,  // the system's proxy settings: no proxy variable is set
+    kDirect,  // no_proxy names the host, or the proxy variable is empty
+    kNamed,   // through the proxy the variable names
+  };
+  Kind kind = Kind::kSystem;
+  std::wstring server;  // "host:port" for kNamed
+  std::wstring user;
+  std::wstring password;
+};
+
+bool runningUnderWine() {
+  return procedure<void*>(L"ntdll.dll", "wine_get_version") != nullptr;
+}
+
+Result<ProxyRoute> routeFor(const std::wstring& host) {
+  const EnvironmentProxy environment =
+      ProxyFromEnvironment(environmentVariable);
+  ProxyRoute route;
+  // no_proxy and an empty proxy variable send the request directly, past the
+  // system's proxy too, as they do where libcurl reads them.
+  if (BypassesProxy(Utf8FromWide(host), environment.no_proxy) ||
+      (environment.proxy && environment.proxy->empty())) {
+    route.kind = ProxyRoute::Kind::kDirect;
+    return route;
+  }
+  // Wine's WinHTTP copies every header of the request, the credentials
+  // among them, into its CONNECT request, in clear text to the proxy. Under
+  // Wine no proxy is used: a configured one is refused, and the system's
+  // settings are passed over.
+  const bool wine = runningUnderWine();
+  if (!environment.proxy) {
+    if (wine) route.kind = ProxyRoute::Kind::kDirect;
+    return route;
+  }
+  Result<ProxyUrl> url = ParseProxyUrl(*environment.proxy);
+  if (!url.ok()) return url.error();
+  if (url.value().scheme != "http") {
+    return Error("Unsupported proxy scheme for '" +
+                 url.value().WithoutCredentials() +
+                 "': only http proxies are used on Windows");
+  }
+  if (wine) {
+    return Error("cannot use the proxy " + url.value().WithoutCredentials() +
+                 " under Wine: its WinHTTP would send the request's headers, "
+                 "the password among them, to the proxy");
+  }
+  route.kind = ProxyRoute::Kind::kNamed;
+  route.server =
+      WideFromUtf8(url.value().host + ":" + std::to_string(url.value().port));
+  route.user = WideFromUtf8(url.value().user);
+  route.password = WideFromUtf8(url.value().password);
+  return route;
+}
+
+// True when the answer to a secure request came from a proxy rather than
+// from the server: no TLS session, and so no server certificate, stands
+// behind it. A proxy that refuses the tunnel answers this way.
+bool answeredByProxy(HINTERNET request) {
+  const CERT_CONTEXT* certificate = nullptr;
+  DWORD size = sizeof certificate;
+  if (!::WinHttpQueryOption(request, WINHTTP_OPTION_SERVER_CERT_CONTEXT,
+                            &certificate, &size) ||
+      certificate == nullptr) {
+    return true;
+  }
+  ::CertFreeCertificateContext(certificate);
+  return false;
+}
+
 class WinHttpClient final : public HttpClient {
  public:
   Result<HttpResponse> Send(const HttpRequest& request) override;
 
  private:
-  Result<void> open();
+  // Opens the session for `route`, or keeps the one open for it.
+  Result<void> open(const ProxyRoute& route);
 
   // One request and its answer; a redirect is an answer like any other.
   Result<HttpResponse> exchange(const Target& target,
                                 const HttpRequest& request,
+                                const ProxyRoute& route,
                                 std::optional<std::wstring>& location);
 
   Handle session_;
+  // The proxy kind and server the session was opened with.
+  ProxyRoute::Kind session_kind_ = ProxyRoute::Kind::kSystem;
+  std::wstring session_server_;
   HeaderApi header_api_;
 };
 
-Result<void> WinHttpClient::open() {
-  if (session_) return {};
-  // The system's proxy settings, found out automatically where the system
-  // can (Windows 8.1 and later), else as configured for WinHTTP.
-  HINTERNET session =
-      ::WinHttpOpen(L"mxarc", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
-                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
-  if (session == nullptr) {
-    session = ::WinHttpOpen(L"mxarc", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                            WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+Result<void> WinHttpClient::open(const ProxyRoute& route) {
+  if (session_ && session_kind_ == route.kind &&
+      session_server_ == route.server) {
+    return {};
+  }
+  // The proxy is chosen for the whole session: Wine ignores a proxy set on
+  // one request.
+  HINTERNET session = nullptr;
+  switch (route.kind) {
+    case ProxyRoute::Kind::kNamed:
+      session = ::WinHttpOpen(L"mxarc", WINHTTP_ACCESS_TYPE_NAMED_PROXY,
+                              route.server.c_str(), WINHTTP_NO_PROXY_BYPASS, 0);
+      break;
+    case ProxyRoute::Kind::kDirect:
+      session =
+          ::WinHttpOpen(L"mxarc", WINHTTP_ACCESS_TYPE_NO_PROXY,
+                        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+      break;
+    case ProxyRoute::Kind::kSystem:
+      // The system's proxy settings, found out automatically where the
+      // system can (Windows 8.1 and later), else as configured for WinHTTP.
+      session =
+          ::WinHttpOpen(L"mxarc", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                        WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+      if (session == nullptr) {
+        session =
+            ::WinHttpOpen(L"mxarc", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                          WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+      }
+      break;
   }
   if (session == nullptr) return lastError();
   session_.reset(session);
+  session_kind_ = route.kind;
+  session_server_ = route.server;
   header_api_ = findHeaderApi();
   // No deadline for the request as a whole; only connecting is limited.
   ::WinHttpSetTimeouts(session, 0, kConnectTimeoutMilliseconds, 0, 0);
@@ -289,13 +404,18 @@ Result<HttpResponse> WinHttpClient::Send(const HttpRequest& request) {
   if (first) origin = first->ToOrigin();
   checked = CheckTarget(request.url, origin);
   if (!checked.ok()) return checked.error();
-  Result<void> opened = open();
+  // Redirects stay on the first request's origin, so one route serves them
+  // all.
+  Result<ProxyRoute> route = routeFor(first->host);
+  if (!route.ok()) return route.error();
+  Result<void> opened = open(route.value());
   if (!opened.ok()) return opened.error();
 
   Target target = *first;
   for (int redirects = 0;; ++redirects) {
     std::optional<std::wstring> location;
-    Result<HttpResponse> answer = exchange(target, request, location);
+    Result<HttpResponse> answer =
+        exchange(target, request, route.value(), location);
     if (!answer.ok() || !location) return answer;
     const std::optional<Target> next = crack(resolve(target, *location));
     std::optional<Origin> next_origin;
@@ -308,7 +428,7 @@ Result<HttpResponse> WinHttpClient::Send(const HttpRequest& request) {
 }
 
 Result<HttpResponse> WinHttpClient::exchange(
-    const Target& target, const HttpRequest& request,
+    const Target& target, const HttpRequest& request, const ProxyRoute& route,
     std::optional<std::wstring>& location) {
   Handle connection(
       ::WinHttpConnect(session_.get(), target.host.c_str(), target.port, 0));
@@ -328,19 +448,34 @@ Result<HttpResponse> WinHttpClient::exchange(
 
   Result<void> added = addHeaders(header_api_, handle.get(), request);
   if (!added.ok()) return added.error();
-  if (!::WinHttpSendRequest(handle.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                            WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-      !::WinHttpReceiveResponse(handle.get(), nullptr)) {
-    return lastError();
-  }
-
   DWORD status = 0;
-  DWORD size = sizeof status;
-  if (!::WinHttpQueryHeaders(
-          handle.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-          WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
-          WINHTTP_NO_HEADER_INDEX)) {
-    return lastError();
+  // A proxy that asks for credentials gets those of the proxy URL, once.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!::WinHttpSendRequest(handle.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                              WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+        !::WinHttpReceiveResponse(handle.get(), nullptr)) {
+      return lastError();
+    }
+    DWORD size = sizeof status;
+    if (!::WinHttpQueryHeaders(
+            handle.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size,
+            WINHTTP_NO_HEADER_INDEX)) {
+      return lastError();
+    }
+    if (status != HTTP_STATUS_PROXY_AUTH_REQ || attempt > 0 ||
+        route.kind != ProxyRoute::Kind::kNamed || route.user.empty() ||
+        !::WinHttpSetCredentials(handle.get(), WINHTTP_AUTH_TARGET_PROXY,
+                                 WINHTTP_AUTH_SCHEME_BASIC, route.user.c_str(),
+                                 route.password.c_str(), nullptr)) {
+      break;
+    }
+  }
+  // The proxy's own refusal is no answer of the service: it reads as
+  // libcurl's does on other systems.
+  if (route.kind == ProxyRoute::Kind::kNamed &&
+      status >= HTTP_STATUS_AMBIGUOUS && answeredByProxy(handle.get())) {
+    return Error("CONNECT tunnel failed, response " + std::to_string(status));
   }
   if (IsFollowedRedirect(static_cast<int>(status))) {
     DWORD bytes = 0;

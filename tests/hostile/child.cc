@@ -70,6 +70,7 @@ std::unique_ptr<Child> Child::Start(const ChildOptions& options) {
       env_texts.push_back(std::string(name) + "=" + value);
     }
   }
+  env_texts.insert(env_texts.end(), options.env.begin(), options.env.end());
   std::vector<char*> envp;
   for (std::string& text : env_texts) envp.push_back(text.data());
   envp.push_back(nullptr);

@@ -42,6 +42,9 @@ struct ChildOptions {
   // Descriptors of the test handed to the child under another number:
   // {test's descriptor, child's descriptor}.
   std::vector<std::pair<int, int>> pass_fds;
+  // Further environment variables of the child, "NAME=VALUE" each; the
+  // child gets only these beside the locale, HOME and sanitizer settings.
+  std::vector<std::string> env;
 };
 
 struct ChildResult {

@@ -160,6 +160,80 @@ TEST(HostileServers, AServerSilentBeforeTheHandshakeIsInterruptedToo) {
   ::close(held);
 }
 
+TEST(HostileServers, AnAnswerTrickledInSmallPiecesPrintsWhatAFastOnePrints) {
+  std::string rows;
+  for (int id = 1; id <= 40; ++id) {
+    rows += "<row><id>" + std::to_string(id) +
+            "</id><received>2021-10-04 11:02:38</received></row>\n";
+  }
+  // Pieces of 7 bytes split the two- and three-byte characters of the body.
+  const std::string view_document =
+      "<response>\n<row><id>17</id><from>j\xC3\xBCrgen@example.de</from>"
+      "<subject>Q3 \xE2\x80\x93 final</subject><body>Revenue: 1 240 000 "
+      "\xE2\x82\xAC\nTokyo: \xE5\xB1\xB1\xE7\x94\xB0</body>"
+      "<bodytype>text/plain</bodytype><received>now</received></row>\n"
+      "</response>\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string document;
+    CannedAnswer::Trickle trickle;
+  };
+  const Case cases[] = {
+      {"a list of 40 rows, 64 bytes every 100 ms",
+       kListArgs,
+       "<response>\n" + rows + "</response>\n",
+       {64, std::chrono::milliseconds(100)}},
+      {"a view with its body, 7 bytes every 20 ms",
+       {"view", "-u", "example.com", "-p", "secret", "-i", "17",
+        "--include-body"},
+       view_document,
+       {7, std::chrono::milliseconds(20)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<TestServer> fast = startService(answerWith(c.document));
+    ASSERT_TRUE(fast);
+    const ChildResult expected = runTestBuild(c.args);
+    fast.reset();
+    ASSERT_TRUE(expected.finished);
+    ASSERT_EQ(0, expected.status);
+    ASSERT_TRUE(expected.out.find("XML") == std::string::npos) << expected.out;
+
+    CannedAnswer slow = answerWith(c.document);
+    slow.trickle = c.trickle;
+    std::unique_ptr<TestServer> server = startService(slow);
+    ASSERT_TRUE(server);
+    const ChildResult run = runTestBuild(c.args);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(expected.out, run.out);
+    EXPECT_EQ("", run.err);
+  }
+}
+
+TEST(HostileServers, CtrlCDuringADownloadEndsTheRunAtOnce) {
+  // Ten bytes every 200 ms: a quarter of an hour for the whole answer.
+  CannedAnswer slow =
+      answerWith("<response>\n" + Repeat("<row><id>7</id></row>\n", 2000) +
+                 "</response>\n");
+  slow.trickle = CannedAnswer::Trickle{10, std::chrono::milliseconds(200)};
+  std::unique_ptr<TestServer> server = startService(slow);
+  ASSERT_TRUE(server);
+  std::unique_ptr<Child> child =
+      Child::Start(Options(TestBuildPath(), kListArgs, ""));
+  ASSERT_TRUE(child);
+  for (int round = 0; round < 2000 && server->Requests().empty(); ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(1u, server->Requests().size()) << "the request never arrived";
+  // A few pieces of the body are in by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_TRUE(child->Running());
+
+  expectEndsOnInterrupt(*child);
+}
+
 TEST(HostileServers, AConnectionResetInTheBodyPrintsTheDecodersError) {
   struct Case {
     const char* name;

@@ -310,11 +310,30 @@ void TestServer::handleConnection(int fd) {
   out += "Connection: close\r\n\r\n";
   const std::optional<size_t> cut =
       answer.reset_after ? answer.reset_after : answer.cut_after;
+  std::string_view body;
   if (has_body) {
-    out += cut ? answer.body.substr(0, std::min(*cut, answer.body.size()))
-               : answer.body;
+    body = answer.body;
+    if (cut) body = body.substr(0, std::min(*cut, body.size()));
   }
-  const bool written = writeAll(ssl.get(), out);
+  bool written = true;
+  if (answer.trickle) {
+    written = writeAll(ssl.get(), out);
+    const size_t piece = std::max<size_t>(answer.trickle->bytes, 1);
+    while (written && !body.empty()) {
+      // The pause ends early when the server is told to stop; the wake-up
+      // byte stays in the pipe for serve() to see.
+      pollfd wake{wake_read_, POLLIN, 0};
+      if (::poll(&wake, 1, static_cast<int>(answer.trickle->pause.count())) >
+          0) {
+        return;
+      }
+      written = writeAll(ssl.get(), body.substr(0, piece));
+      body.remove_prefix(std::min(piece, body.size()));
+    }
+  } else {
+    out += body;
+    written = writeAll(ssl.get(), out);
+  }
   if (answer.reset_after) {
     // No close_notify and a zero linger time: closing the socket sends a
     // reset.

@@ -44,6 +44,14 @@ struct CannedAnswer {
   // connection stays open, silent, until the client hangs up or the server
   // stops. Such a request does not count as answered.
   bool never_answer = false;
+  // When set, the body is sent in pieces of `bytes` with a pause of `pause`
+  // before each, as over a slow link; the status line and headers go at
+  // once.
+  struct Trickle {
+    size_t bytes = 1;
+    std::chrono::milliseconds pause{0};
+  };
+  std::optional<Trickle> trickle;
 };
 
 // A request as it arrived: its first line and its header lines in the order

@@ -10,6 +10,7 @@ import ssl
 import subprocess
 import sys
 import tempfile
+import time
 
 SERVER, CERTS = sys.argv[1], sys.argv[2]
 failures = []
@@ -91,7 +92,8 @@ with tempfile.TemporaryDirectory() as folder:
     process, port = start(
         "--record", record, "--filler-header", "40", "--body", "<response/>",
         "--path", "/reset", "--body-file", body_file, "--reset-after", "12",
-        "--path", "/silent", "--never-answer", "yes")
+        "--path", "/silent", "--never-answer", "yes",
+        "--path", "/slow", "--body-file", body_file, "--trickle", "5,30")
     context = ssl.create_default_context(cafile=os.path.join(CERTS, "ca.pem"))
     connection = http.client.HTTPSConnection("127.0.0.1", port, context=context)
     connection.request("GET", "/download/")
@@ -110,6 +112,12 @@ with tempfile.TemporaryDirectory() as folder:
         got = "reset"
     check("reset after 12 bytes", True, got in (b"<response>\n<", "reset"))
     connection.close()
+    # 45 bytes in pieces of 5 after a pause of 30 ms each: nine pauses.
+    started = time.monotonic()
+    check("trickled body", (200, None, open(body_file, "rb").read()),
+          get(port, "/slow", []))
+    check("trickled body took its pauses", True,
+          time.monotonic() - started >= 0.27)
     connection = http.client.HTTPSConnection("127.0.0.1", port,
                                              context=context, timeout=1)
     connection.request("GET", "/silent")
@@ -126,7 +134,8 @@ with tempfile.TemporaryDirectory() as folder:
     process.wait()
 
 for bad in (["--status", "abc"], ["--port"], ["--frobnicate", "1"],
-            ["--never-answer", "no"], ["--reset-after", "x"]):
+            ["--never-answer", "no"], ["--reset-after", "x"],
+            ["--trickle", "5"], ["--trickle", "0,10"], ["--trickle", "5,x"]):
     result = subprocess.run([SERVER, *bad], capture_output=True, text=True)
     check(f"exit status for {bad}", 2, result.returncode)
 

@@ -50,6 +50,8 @@ The answer (for every request target not given its own with --path):
   --never-answer yes   reads and records the request, then sends nothing and
                        keeps the connection open until the client hangs up
                        or the server stops
+  --trickle B,MS       sends the body B bytes at a time, pausing MS
+                       milliseconds before each piece, as a slow link does
   --path TARGET        the answer options after it apply to requests for
                        TARGET (for example /download/next) only
 )";
@@ -139,6 +141,17 @@ int main(int argc, char** argv) {
     } else if (flag == "--never-answer") {
       if (value != "yes") return usageError("--never-answer takes yes");
       answer->never_answer = true;
+    } else if (flag == "--trickle") {
+      const size_t comma = value.find(',');
+      long long pause = 0;
+      if (comma == std::string::npos ||
+          !parseCount(std::string_view(value).substr(0, comma), number) ||
+          number < 1 ||
+          !parseCount(std::string_view(value).substr(comma + 1), pause)) {
+        return usageError("--trickle takes BYTES,MILLISECONDS");
+      }
+      answer->trickle = CannedAnswer::Trickle{static_cast<size_t>(number),
+                                              std::chrono::milliseconds(pause)};
     } else if (flag == "--path") {
       answer = &options.answers[value];
     } else {

@@ -1,0 +1,289 @@
+#include "platform/proxy_settings.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace mxarc::platform {
+namespace {
+
+constexpr int kDefaultProxyPort = 1080;
+
+std::string lowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string_view trim(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(" \t");
+  return text.substr(first, last - first + 1);
+}
+
+std::string_view withoutBrackets(std::string_view host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    return host.substr(1, host.size() - 2);
+  }
+  return host;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// "%40" reads "@"; a '%' not followed by two hex digits stands for itself.
+std::string percentDecode(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+        hexValue(text[i + 2]) >= 0) {
+      out +=
+          static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The pieces of a URL-like text, taken leniently: the scheme (without
+// "://", empty when there is none), the user information (everything up to
+// the last '@' of the authority, empty when there is none) and the rest of
+// the authority.
+struct RawParts {
+  std::string_view scheme;
+  std::optional<std::string_view> user_info;
+  std::string_view host_port;
+};
+
+RawParts splitRaw(std::string_view text) {
+  RawParts parts;
+  std::string_view rest = text;
+  if (const size_t marker = rest.find("://");
+      marker != std::string_view::npos) {
+    parts.scheme = rest.substr(0, marker);
+    rest.remove_prefix(marker + 3);
+  }
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (const size_t at = rest.rfind('@'); at != std::string_view::npos) {
+    parts.user_info = rest.substr(0, at);
+    rest.remove_prefix(at + 1);
+  }
+  parts.host_port = rest;
+  return parts;
+}
+
+void eraseAll(std::string& text, std::string_view piece) {
+  if (piece.empty()) return;
+  for (size_t at = text.find(piece); at != std::string::npos;
+       at = text.find(piece, at)) {
+    text.erase(at, piece.size());
+  }
+}
+
+std::optional<std::array<uint8_t, 4>> parseIpv4(std::string_view text) {
+  std::array<uint8_t, 4> out{};
+  for (size_t i = 0; i < 4; ++i) {
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr == text.data() || value > 255) {
+      return std::nullopt;
+    }
+    out[i] = static_cast<uint8_t>(value);
+    text.remove_prefix(static_cast<size_t>(ptr - text.data()));
+    if (i < 3) {
+      if (text.empty() || text.front() != '.') return std::nullopt;
+      text.remove_prefix(1);
+    }
+  }
+  if (!text.empty()) return std::nullopt;
+  return out;
+}
+
+uint32_t asNumber(const std::array<uint8_t, 4>& address) {
+  return (uint32_t{address[0]} << 24) | (uint32_t{address[1]} << 16) |
+         (uint32_t{address[2]} << 8) | uint32_t{address[3]};
+}
+
+// An IPv4 `entry` of a no_proxy list, with an optional "/BITS" network
+// length, against the IPv4 address `host`.
+bool matchesIpv4(const std::array<uint8_t, 4>& host, std::string_view entry) {
+  int bits = 32;
+  if (const size_t slash = entry.find('/'); slash != std::string_view::npos) {
+    const std::string_view length = entry.substr(slash + 1);
+    auto [ptr, ec] =
+        std::from_chars(length.data(), length.data() + length.size(), bits);
+    if (ec != std::errc() || ptr != length.data() + length.size() || bits < 0 ||
+        bits > 32) {
+      return false;
+    }
+    entry = entry.substr(0, slash);
+  }
+  const std::optional<std::array<uint8_t, 4>> network = parseIpv4(entry);
+  if (!network) return false;
+  if (bits == 0) return true;
+  const uint32_t mask = ~uint32_t{0} << (32 - bits);
+  return (asNumber(host) & mask) == (asNumber(*network) & mask);
+}
+
+}  // namespace
+
+EnvironmentProxy ProxyFromEnvironment(const EnvironmentLookup& lookup) {
+  EnvironmentProxy out;
+  for (const std::string_view name :
+       {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    if (std::optional<std::string> value = lookup(name)) {
+      out.proxy = std::move(value);
+      break;
+    }
+  }
+  for (const std::string_view name : {"no_proxy", "NO_PROXY"}) {
+    if (std::optional<std::string> value = lookup(name)) {
+      out.no_proxy = std::move(*value);
+      break;
+    }
+  }
+  return out;
+}
+
+std::string ProxyUrl::WithoutCredentials() const {
+  return scheme + "://" + host + ":" + std::to_string(port);
+}
+
+Result<ProxyUrl> ParseProxyUrl(std::string_view text) {
+  const std::string shown = HideProxyCredentials(text, text);
+  auto invalid = [&](std::string_view why) {
+    return Error("invalid proxy \"" + shown + "\": " + std::string(why));
+  };
+  const RawParts raw = splitRaw(text);
+  ProxyUrl url;
+  url.scheme = raw.scheme.empty() ? "http" : lowerAscii(raw.scheme);
+  if (url.scheme.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789+-.") !=
+      std::string::npos) {
+    return invalid("the scheme is not valid");
+  }
+  if (raw.user_info) {
+    const std::string_view info = *raw.user_info;
+    const size_t colon = info.find(':');
+    url.user = percentDecode(info.substr(0, colon));
+    if (colon != std::string_view::npos) {
+      url.password = percentDecode(info.substr(colon + 1));
+    }
+  }
+
+  std::string_view host = raw.host_port;
+  std::optional<std::string_view> port;
+  if (host.starts_with('[')) {
+    const size_t close = host.find(']');
+    if (close == std::string_view::npos) {
+      return invalid("the IPv6 address has no closing bracket");
+    }
+    const std::string_view after = host.substr(close + 1);
+    host = host.substr(0, close + 1);
+    if (!after.empty() && after.front() != ':') {
+      return invalid("the port is not a number");
+    }
+    if (!after.empty()) port = after.substr(1);
+  } else if (const size_t colon = host.rfind(':');
+             colon != std::string_view::npos) {
+    port = host.substr(colon + 1);
+    host = host.substr(0, colon);
+  }
+  if (withoutBrackets(host).empty()) return invalid("it names no host");
+  if (host.find_first_of(" \t\r\n") != std::string_view::npos) {
+    return invalid("the host name is not valid");
+  }
+  url.host = std::string(host);
+  url.port = kDefaultProxyPort;
+  if (port) {
+    auto [ptr, ec] =
+        std::from_chars(port->data(), port->data() + port->size(), url.port);
+    if (ec != std::errc() || ptr != port->data() + port->size() ||
+        url.port < 1 || url.port > 65535) {
+      return invalid("the port is not a number from 1 to 65535");
+    }
+  }
+  return url;
+}
+
+bool BypassesProxy(std::string_view host, std::string_view no_proxy) {
+  std::string name = lowerAscii(withoutBrackets(trim(host)));
+  while (!name.empty() && name.back() == '.') name.pop_back();
+  if (name.empty()) return false;
+  const std::optional<std::array<uint8_t, 4>> ipv4 = parseIpv4(name);
+  const bool ip_address = ipv4 || name.find(':') != std::string::npos;
+
+  while (!no_proxy.empty()) {
+    const size_t comma = no_proxy.find(',');
+    const std::string_view raw_entry = trim(no_proxy.substr(0, comma));
+    no_proxy.remove_prefix(comma == std::string_view::npos ? no_proxy.size()
+                                                           : comma + 1);
+    if (raw_entry == "*") return true;
+    std::string entry = lowerAscii(withoutBrackets(raw_entry));
+    if (ip_address) {
+      // Addresses match as addresses, never as the end of a name.
+      if (ipv4 ? matchesIpv4(*ipv4, entry) : entry == name) return true;
+      continue;
+    }
+    while (!entry.empty() && entry.front() == '.') entry.erase(0, 1);
+    while (!entry.empty() && entry.back() == '.') entry.pop_back();
+    if (entry.empty()) continue;
+    if (name == entry) return true;
+    if (name.size() > entry.size() && name.ends_with(entry) &&
+        name[name.size() - entry.size() - 1] == '.') {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string HideProxyCredentials(std::string_view text,
+                                 std::string_view proxy) {
+  std::string out(text);
+  // Any URL's "user:password@" part.
+  for (size_t marker = out.find("://"); marker != std::string::npos;
+       marker = out.find("://", marker + 3)) {
+    const size_t start = marker + 3;
+    const size_t end = out.find_first_of("/?#'\" \t<>", start);
+    const size_t at =
+        out.rfind('@', end == std::string::npos ? out.size() - 1 : end - 1);
+    if (at != std::string::npos && at >= start &&
+        (end == std::string::npos || at < end)) {
+      out.erase(start, at + 1 - start);
+    }
+  }
+  // The proxy's own credentials wherever else they appear, whole or in
+  // part, raw or decoded, in case a message quotes them some other way. A
+  // password of one or two characters is left alone there: erasing every
+  // such letter would garble the message and hide nothing.
+  const RawParts raw = splitRaw(proxy);
+  if (raw.user_info) {
+    const std::string_view info = *raw.user_info;
+    const size_t colon = info.find(':');
+    eraseAll(out, info);
+    if (colon != std::string_view::npos) {
+      const std::string_view password = info.substr(colon + 1);
+      for (const std::string& piece :
+           {std::string(password), percentDecode(password)}) {
+        if (piece.size() >= 3) eraseAll(out, piece);
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace mxarc::platform
