@@ -16,9 +16,10 @@ std::vector<std::string> names(int count) {
 }
 
 TEST(XmlAttributeNames, TellsEveryRepeatWhateverTheCount) {
-  // Small counts are compared one by one, large ones go into a set: both
-  // sides of the change, and the change itself, must find every repeat.
-  for (const int count : {1, 2, 15, 16, 17, 18, 100, 1000}) {
+  // Small counts are compared one by one, large ones go into a hash table
+  // that grows: both sides of the change, the change itself and each growth
+  // must find every repeat.
+  for (const int count : {1, 2, 15, 16, 17, 18, 32, 33, 100, 1000, 100000}) {
     SCOPED_TRACE(count);
     const std::vector<std::string> all = names(count);
     AttributeNames set;
@@ -26,6 +27,24 @@ TEST(XmlAttributeNames, TellsEveryRepeatWhateverTheCount) {
     for (const std::string& n : all) EXPECT_FALSE(set.Insert(n));
     EXPECT_TRUE(set.Insert("other"));
     EXPECT_FALSE(set.Insert("other"));
+  }
+}
+
+TEST(XmlAttributeNames, StaysRightWhenTheHashTableGivesWay) {
+  // With searches cut short, names move into the ordered set at the first
+  // collision (one probe) or at once (none).
+  for (const size_t max_probes : {size_t{0}, size_t{1}}) {
+    for (const int count : {17, 1000}) {
+      SCOPED_TRACE(testing::Message()
+                   << "max_probes " << max_probes << ", count " << count);
+      const std::vector<std::string> all = names(count);
+      AttributeNames set(max_probes);
+      for (const std::string& n : all) EXPECT_TRUE(set.Insert(n));
+      for (const std::string& n : all) EXPECT_FALSE(set.Insert(n));
+      set.Clear();
+      for (const std::string& n : all) EXPECT_TRUE(set.Insert(n));
+      EXPECT_FALSE(set.Insert(all.front()));
+    }
   }
 }
 
@@ -39,7 +58,7 @@ TEST(XmlAttributeNames, ComparesNamesAsWritten) {
 }
 
 TEST(XmlAttributeNames, ForgetsEverythingOnClear) {
-  for (const int count : {3, 17, 500}) {
+  for (const int count : {3, 17, 500, 5000}) {
     SCOPED_TRACE(count);
     const std::vector<std::string> all = names(count);
     AttributeNames set;
