@@ -27,8 +27,9 @@ if(WIN32)
   configure_file(${packaging_dir}/windows/mxarc.rc.in
     ${packaging_out}/mxarc.rc @ONLY)
   target_sources(mxarc PRIVATE ${packaging_out}/mxarc.rc)
-  set_property(SOURCE ${packaging_out}/mxarc.rc APPEND PROPERTY
-    OBJECT_DEPENDS ${MXARC_MANIFEST_FILE})
+  # windres reads the manifest, but no dependency scan sees that.
+  set_property(SOURCE ${packaging_out}/mxarc.rc TARGET_DIRECTORY mxarc
+    APPEND PROPERTY OBJECT_DEPENDS ${MXARC_MANIFEST_FILE})
   if(MSVC)
     # The resource carries the manifest; the linker must not add another.
     target_link_options(mxarc PRIVATE /MANIFEST:NO)
