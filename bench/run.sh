@@ -26,11 +26,10 @@ fi
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 if [[ ! -f $build/CMakeCache.txt ]]; then
-  # -O2: GCC 12 at -O3 reports false -Wrestrict faults inside std::string
-  # (GCC bug 105329), which the warnings-as-errors build cannot take.
+  # -O2, as every figure in bench/README.md so far was measured with it.
   cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DMXARC_BUILD_TESTS=OFF \
-    -DMXARC_BUILD_BENCH=ON >/dev/null
+    -DMXARC_BUILD_BENCH=ON -DMXARC_WERROR=ON >/dev/null
 fi
 cmake --build "$build" -j2 --target mxarc mxarc_bench_answers mxarc_bench_time \
   >/dev/null

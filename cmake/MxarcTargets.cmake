@@ -1,10 +1,18 @@
 # Warnings for our own code only; GoogleTest and system libraries don't link it.
+# They are errors only with MXARC_WERROR (the scripts and CI turn it on): a new
+# compiler's false positive or a packager's flags must not stop a user's build.
 add_library(mxarc_warnings INTERFACE)
 if(MSVC)
-  target_compile_options(mxarc_warnings INTERFACE /W4 /WX /permissive- /utf-8)
+  target_compile_options(mxarc_warnings INTERFACE /W4 /permissive- /utf-8)
+  if(MXARC_WERROR)
+    target_compile_options(mxarc_warnings INTERFACE /WX)
+  endif()
 else()
   target_compile_options(mxarc_warnings INTERFACE
-    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror)
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion)
+  if(MXARC_WERROR)
+    target_compile_options(mxarc_warnings INTERFACE -Werror)
+  endif()
 endif()
 
 # mxarc_library(NAME SOURCES ... DEPS ...): one folder's static library. A

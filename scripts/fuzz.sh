@@ -31,7 +31,7 @@ cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_CXX_COMPILER="$compiler" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
-  -DMXARC_FUZZ=ON -DMXARC_BUILD_TESTS=OFF >/dev/null
+  -DMXARC_FUZZ=ON -DMXARC_BUILD_TESTS=OFF -DMXARC_WERROR=ON >/dev/null
 cmake --build "$build" -j2
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"

@@ -13,7 +13,7 @@ generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi
 
 cmake -S "$root" -B "$build" "${generator[@]}" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMXARC_SANITIZE=ON >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMXARC_SANITIZE=ON -DMXARC_WERROR=ON >/dev/null
 cmake --build "$build" -j2
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"

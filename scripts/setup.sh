@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building and testing mxarc needs;
-# `setup.sh windows` adds the Windows cross-build packages, `setup.sh fuzz`
-# clang for the fuzzers, `setup.sh bench` what bench/run.sh compares with.
+# `setup.sh windows` adds the Windows cross-build packages, `setup.sh package`
+# the packaging tools, `setup.sh fuzz` clang for the fuzzers, `setup.sh bench`
+# what bench/run.sh compares with.
 # Then fetches the W3C XML conformance suite into .cache/ (see below).
 # Idempotent; run as root. The package index is refreshed only when something
 # is missing.
@@ -12,12 +13,18 @@ packages=(
   cmake make g++ pkg-config
   googletest libgtest-dev libgmock-dev
   libcurl4-openssl-dev libssl-dev openssl
-  python3 ca-certificates
+  python3 ca-certificates mandoc
   # scripts/lint.sh
   clang-format clang-tidy
   # the proxy tests
   tinyproxy
 )
+
+# "package" adds what scripts/package.sh needs to build, check and try the
+# Debian package (the Windows zip also needs "windows").
+if [[ "${1:-}" == package ]]; then
+  packages+=(dpkg-dev lintian man-db unzip binutils-mingw-w64-x86-64)
+fi
 
 # "windows" adds what the MinGW-w64 cross build and its tests under Wine need
 # (scripts/test-windows.sh).

@@ -15,6 +15,7 @@ jobs=$(nproc)
 
 # The test server runs on Linux: Wine programs reach it over the loopback.
 cmake -S . -B "$build_dir/host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMXARC_WERROR=ON \
   >/dev/null
 cmake --build "$build_dir/host" --target mxarc_test_server -j"$jobs"
 host_server=$root/$build_dir/host/tests/support/mxarc_test_server
@@ -22,7 +23,7 @@ host_server=$root/$build_dir/host/tests/support/mxarc_test_server
 cmake -S . -B "$build_dir" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMXARC_HOST_TEST_SERVER="$host_server" >/dev/null
+  -DMXARC_HOST_TEST_SERVER="$host_server" -DMXARC_WERROR=ON >/dev/null
 cmake --build "$build_dir" -j"$jobs"
 
 # One Wine prefix per build folder (CMAKE_CROSSCOMPILING_EMULATOR names the

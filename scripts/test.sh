@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, checks the style (scripts/lint.sh) and
 # runs every test: the Linux build, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a short run of every fuzzer, and the Windows
-# build under Wine.
+# UndefinedBehaviorSanitizer, a short run of every fuzzer, the release
+# packages (scripts/package.sh), and the Windows build under Wine.
 #
 #   scripts/test.sh          everything (what CI runs)
 #   scripts/test.sh linux    only the Linux build and its tests
@@ -21,6 +21,12 @@ bash scripts/sanitize.sh
 echo "== fuzzers"
 bash scripts/setup.sh fuzz
 bash scripts/fuzz.sh "${MXARC_FUZZ_SECONDS:-40}"
+
+# Release builds for Linux and Windows, the .deb installed and removed, the
+# zipped exe under Wine. Before the Windows suite, so the run still ends with
+# CTest's summary.
+echo "== packages"
+bash scripts/package.sh
 
 echo "== Windows build under Wine"
 bash scripts/test-windows.sh

@@ -61,9 +61,12 @@ Flag ExistingFileFlag(std::string_view field_name, std::string* target) {
 }
 
 Flag HelpFlag() {
-  Flag flag = newFlag("Help", FlagKind::kSwitch, "BOOL", std::monostate{});
-  flag.Short = "h";
-  flag.Help = "Show context-sensitive help.";
+  // The texts are built as strings and moved in: GCC 12 at -O3 takes
+  // assigning a literal to a member of the returned flag for an overlapping
+  // copy (-Wrestrict) and reports it.
+  Flag flag = newFlag("Help", FlagKind::kSwitch, "BOOL", std::monostate{})
+                  .WithShort(std::string("h"))
+                  .WithHelp(std::string("Show context-sensitive help."));
   flag.Action = FlagAction::kShowHelp;
   return flag;
 }

@@ -57,13 +57,23 @@ size_t firstCharLength(std::string_view text) {
   return text::DecodeUtf8(text, 0).length;
 }
 
+// `prefix` followed by `text`, appended into one reserved string. GCC 12 at
+// -O3 reports a false overlapping copy (-Wrestrict) for `"--" + std::string`.
+std::string joined(std::string_view prefix, std::string_view text) {
+  std::string out;
+  out.reserve(prefix.size() + text.size());
+  out.append(prefix);
+  out.append(text);
+  return out;
+}
+
 // How an element that was offered as a value shows in messages.
 std::string displayText(const Element& element) {
   switch (element.kind) {
     case ElementKind::kLongFlag:
-      return "--" + std::string(element.text);
+      return joined("--", element.text);
     case ElementKind::kShortFlag:
-      return "-" + std::string(element.text);
+      return joined("-", element.text);
     default:
       return std::string(element.text);
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,13 @@ std::string decodeList(std::string_view document) {
   if (!result.ok()) return "error: " + result.error().message();
   std::string out;
   for (const ListMessagesResponseRow& row : response.Rows) {
-    out += "[" + std::to_string(row.ID) + "," + std::string(row.Received) + "]";
+    // Appended piece by piece: GCC 12 at -O3 reports a false overlapping
+    // copy (-Wrestrict) for a literal + std::string chain.
+    out += "[";
+    out += std::to_string(row.ID);
+    out += ",";
+    out += row.Received;
+    out += "]";
   }
   return out;
 }
@@ -29,11 +36,18 @@ std::string decodeView(std::string_view document) {
   if (!result.ok()) return "error: " + result.error().message();
   std::string out;
   for (const ViewMessageResponseRow& row : response.Rows) {
-    out += "[" + std::to_string(row.ID) + "|" + std::string(row.From) + "|" +
-           std::string(row.To) + "|" + std::string(row.Subject) + "|" +
-           std::string(row.Body) + "|" + std::string(row.BodyType) + "|" +
-           (row.Attachments ? "true" : "false") + "|" +
-           std::string(row.Received) + "]";
+    out += "[";
+    out += std::to_string(row.ID);
+    for (std::string_view field :
+         {std::string_view(row.From), std::string_view(row.To),
+          std::string_view(row.Subject), std::string_view(row.Body),
+          std::string_view(row.BodyType),
+          std::string_view(row.Attachments ? "true" : "false"),
+          std::string_view(row.Received)}) {
+      out += "|";
+      out += field;
+    }
+    out += "]";
   }
   return out;
 }

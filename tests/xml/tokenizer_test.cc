@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,11 @@ namespace {
 std::string tokens(std::string_view document, bool with_read = false) {
   Tokenizer reader(document);
   std::string out;
+  // Appends piece by piece: GCC 12 at -O3 reports a false overlapping copy
+  // (-Wrestrict) for a literal + std::string chain.
+  const auto add = [&out](std::initializer_list<std::string_view> pieces) {
+    for (std::string_view piece : pieces) out += piece;
+  };
   Token t;
   for (;;) {
     if (with_read) {
@@ -32,22 +38,22 @@ std::string tokens(std::string_view document, bool with_read = false) {
       case TokenKind::kEndOfDocument:
         return out;
       case TokenKind::kStartElement:
-        out += "<" + name + ">";
+        add({"<", name, ">"});
         break;
       case TokenKind::kEndElement:
-        out += "</" + name + ">";
+        add({"</", name, ">"});
         break;
       case TokenKind::kCharData:
-        out += "\"" + std::string(t.text) + "\"";
+        add({"\"", t.text, "\""});
         break;
       case TokenKind::kComment:
-        out += "!" + std::string(t.text) + "!";
+        add({"!", t.text, "!"});
         break;
       case TokenKind::kProcInst:
-        out += "?" + name + "|" + std::string(t.text) + "?";
+        add({"?", name, "|", t.text, "?"});
         break;
       case TokenKind::kDirective:
-        out += "<!" + std::string(t.text) + ">";
+        add({"<!", t.text, ">"});
         break;
     }
     out += ' ';
