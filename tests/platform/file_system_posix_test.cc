@@ -1,3 +1,5 @@
+#include "platform/file_system.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "gtest/gtest.h"
-#include "platform/file_system.h"
 
 namespace mxarc::platform {
 namespace {
@@ -17,14 +18,9 @@ TEST(PosixFileSystem, NormalisesAbsolutePathsLexically) {
     const char* out;
   };
   const Case cases[] = {
-      {"/", "/"},
-      {"/a/b", "/a/b"},
-      {"//a///b//", "/a/b"},
-      {"/a/./b/.", "/a/b"},
-      {"/a/b/../c", "/a/c"},
-      {"/../..", "/"},
-      {"/a/../../b", "/b"},
-      {"/a/b\\c", "/a/b\\c"},
+      {"/", "/"},           {"/a/b", "/a/b"},       {"//a///b//", "/a/b"},
+      {"/a/./b/.", "/a/b"}, {"/a/b/../c", "/a/c"},  {"/../..", "/"},
+      {"/a/../../b", "/b"}, {"/a/b\\c", "/a/b\\c"},
   };
   auto fs = NewSystemFileSystem();
   for (const Case& c : cases) {
@@ -45,7 +41,7 @@ TEST(PosixFileSystem, JoinsRelativePathsToTheCurrentDirectory) {
     const char* out;
   };
   const Case cases[] = {
-      {"", "/tmp"},   {".", "/tmp"},          {"x.xml", "/tmp/x.xml"},
+      {"", "/tmp"},    {".", "/tmp"},          {"x.xml", "/tmp/x.xml"},
       {"-", "/tmp/-"}, {"../etc/x", "/etc/x"}, {"~\\a", "/tmp/~\\a"},
   };
   for (const Case& c : cases) {

@@ -1,3 +1,5 @@
+#include "platform/http_client.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "platform/http_client.h"
 
 namespace mxarc::platform {
 namespace {
