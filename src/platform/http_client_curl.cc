@@ -1,8 +1,5 @@
 #include "platform/http_client.h"
 
-#include <curl/curl.h>
-#include <dlfcn.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,91 +11,14 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/curl_api_curl.h"
 #include "platform/http_policy.h"
 #include "platform/proxy_settings.h"
 
 namespace mxarc::platform {
 namespace {
 
-constexpr const char* kLibraryName = "libcurl.so.4";
 constexpr long kConnectTimeoutSeconds = 30;
-
-// The few libcurl functions the client uses. libcurl is opened with dlopen on
-// the first Send, so a run that never asks the service does not pay for
-// loading it and its TLS stack; <curl/curl.h> only lends the types.
-struct CurlApi {
-  decltype(&curl_global_init) global_init;
-  decltype(&curl_easy_init) easy_init;
-  decltype(&curl_easy_cleanup) easy_cleanup;
-  decltype(&curl_easy_setopt) easy_setopt;
-  decltype(&curl_easy_getinfo) easy_getinfo;
-  decltype(&curl_easy_perform) easy_perform;
-  decltype(&curl_easy_strerror) easy_strerror;
-  decltype(&curl_slist_append) slist_append;
-  decltype(&curl_slist_free_all) slist_free_all;
-  decltype(&curl_url) url;
-  decltype(&curl_url_cleanup) url_cleanup;
-  decltype(&curl_url_set) url_set;
-  decltype(&curl_url_get) url_get;
-  decltype(&curl_free) free;
-};
-
-template <typename F>
-bool resolve(void* library, const char* name, F& out) {
-  void* symbol = ::dlsym(library, name);
-  if (symbol == nullptr) return false;
-  out = reinterpret_cast<F>(symbol);
-  return true;
-}
-
-// The library is never closed again: it brings OpenSSL, which registers
-// handlers that must stay in place until the process ends.
-Result<CurlApi> loadCurl() {
-  void* library = ::dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* why = ::dlerror();
-    return Error(std::string("cannot load ") + kLibraryName +
-                 " (install libcurl to reach the archive service): " +
-                 (why != nullptr ? why : "unknown error"));
-  }
-  CurlApi api{};
-  const bool all =
-      resolve(library, "curl_global_init", api.global_init) &&
-      resolve(library, "curl_easy_init", api.easy_init) &&
-      resolve(library, "curl_easy_cleanup", api.easy_cleanup) &&
-      resolve(library, "curl_easy_setopt", api.easy_setopt) &&
-      resolve(library, "curl_easy_getinfo", api.easy_getinfo) &&
-      resolve(library, "curl_easy_perform", api.easy_perform) &&
-      resolve(library, "curl_easy_strerror", api.easy_strerror) &&
-      resolve(library, "curl_slist_append", api.slist_append) &&
-      resolve(library, "curl_slist_free_all", api.slist_free_all) &&
-      resolve(library, "curl_url", api.url) &&
-      resolve(library, "curl_url_cleanup", api.url_cleanup) &&
-      resolve(library, "curl_url_set", api.url_set) &&
-      resolve(library, "curl_url_get", api.url_get) &&
-      resolve(library, "curl_free", api.free);
-  if (!all) {
-    return Error(std::string(kLibraryName) +
-                 " is too old: a function the client needs is missing");
-  }
-  // Reference-counted by libcurl, so a second client loading it again is
-  // harmless.
-  const CURLcode code = api.global_init(CURL_GLOBAL_DEFAULT);
-  if (code != CURLE_OK) {
-    return Error(std::string("cannot initialise libcurl: ") +
-                 api.easy_strerror(code));
-  }
-  return api;
-}
-
-// libcurl's message for `code`, then the detail from its error buffer when
-// that says more.
-std::string curlError(const CurlApi& api, CURLcode code, const char* buffer) {
-  std::string text = OneLine(api.easy_strerror(code));
-  const std::string detail = OneLine(buffer);
-  if (!detail.empty() && detail != text) text += ": " + detail;
-  return text;
-}
 
 // libcurl drops a header written "Name:" with nothing but white space after
 // it; "Name;" is its way of sending the header with an empty value. HTTP
@@ -108,32 +28,6 @@ std::string headerLine(const std::string& name, const std::string& value) {
     return name + ";";
   }
   return name + ": " + value;
-}
-
-// Scheme, host and port of `url`, the port filled in from the scheme when
-// the URL names none.
-std::optional<Origin> originOf(const CurlApi& api, const std::string& url) {
-  std::unique_ptr<CURLU, decltype(api.url_cleanup)> handle(api.url(),
-                                                           api.url_cleanup);
-  if (!handle ||
-      api.url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
-    return std::nullopt;
-  }
-  auto part = [&](CURLUPart which, unsigned int flags) {
-    char* text = nullptr;
-    std::optional<std::string> out;
-    if (api.url_get(handle.get(), which, &text, flags) == CURLUE_OK &&
-        text != nullptr) {
-      out = text;
-    }
-    api.free(text);
-    return out;
-  };
-  std::optional<std::string> scheme = part(CURLUPART_SCHEME, 0);
-  std::optional<std::string> host = part(CURLUPART_HOST, 0);
-  std::optional<std::string> port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
-  if (!scheme || !host || !port) return std::nullopt;
-  return MakeOrigin(*scheme, *host, *port);
 }
 
 Result<std::string> readWholeFile(const std::string& path) {
@@ -209,7 +103,7 @@ Result<HttpResponse> CurlHttpClient::Send(const HttpRequest& request) {
   Result<void> checked = CheckRequest(request);
   if (!checked.ok()) return checked.error();
   if (!api_) {
-    Result<CurlApi> loaded = loadCurl();
+    Result<CurlApi> loaded = LoadCurl();
     if (!loaded.ok()) return loaded.error();
     api_ = loaded.value();
   }
@@ -220,7 +114,7 @@ Result<HttpResponse> CurlHttpClient::Send(const HttpRequest& request) {
 
 Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
                                               const HttpRequest& request) {
-  const std::optional<Origin> origin = originOf(api, request.url);
+  const std::optional<Origin> origin = CurlOriginOf(api, request.url);
   Result<void> target_checked = CheckTarget(request.url, origin);
   if (!target_checked.ok()) return target_checked.error();
 
@@ -289,7 +183,7 @@ Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
     blob.flags = CURL_BLOB_NOCOPY;
     set(CURLOPT_CAINFO_BLOB, &blob);
   }
-  if (failed != CURLE_OK) return Error(curlError(api, failed, error_buffer));
+  if (failed != CURLE_OK) return Error(CurlError(api, failed, error_buffer));
 
   std::string url = request.url;
   for (int redirects = 0;; ++redirects) {
@@ -307,7 +201,7 @@ Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
         return Error(OneLine(api.easy_strerror(code)) +
                      ": the answer's headers are too large to accept");
       }
-      return Error(curlError(api, code, error_buffer));
+      return Error(CurlError(api, code, error_buffer));
     }
     // From here on the whole header block arrived. A transfer that broke off
     // in the body still hands back the bytes that came, for the caller to
@@ -325,7 +219,7 @@ Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
     }
     std::string target = location;
     Result<RedirectStep> step =
-        DecideRedirect(*origin, originOf(api, target), redirects);
+        DecideRedirect(*origin, CurlOriginOf(api, target), redirects);
     if (!step.ok()) return step.error();
     if (step.value() == RedirectStep::kAnswer) return response;
     url = std::move(target);
