@@ -343,7 +343,6 @@ bool Tokenizer::readStartTag(Token* token) {
   std::string_view whole;
   if (!readName(&name, &whole)) return false;
   if (whole.empty()) return fail(pos_, kExpectedElementName);
-  attribute_names_.Clear();
   for (;;) {
     const size_t space_start = pos_;
     skipSpace();
@@ -383,6 +382,7 @@ bool Tokenizer::readStartTag(Token* token) {
     std::string_view ignored;
     if (!scanText(TextMode::kAttribute, quote, &ignored)) return false;
   }
+  attribute_names_.Clear();
   open_.push_back(name);
   root_seen_ = true;
   token->kind = TokenKind::kStartElement;
