@@ -16,8 +16,8 @@
 namespace {
 
 using mxarc::xml::Token;
-using mxarc::xml::TokenKind;
 using mxarc::xml::Tokenizer;
+using mxarc::xml::TokenKind;
 
 void checkSearches(const char* p, size_t n) {
   for (size_t i = 0; i <= n; ++i) {

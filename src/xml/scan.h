@@ -57,8 +57,7 @@ constexpr bool IsBodyStop(unsigned char c, char stop) {
 }
 
 // The first position from `i` on whose byte IsBodyStop, or `n`.
-inline size_t FindBodyStopScalar(const char* p, size_t i, size_t n,
-                                 char stop) {
+inline size_t FindBodyStopScalar(const char* p, size_t i, size_t n, char stop) {
   while (i < n && !IsBodyStop(static_cast<unsigned char>(p[i]), stop)) ++i;
   return i;
 }
@@ -88,8 +87,7 @@ inline size_t FindTextStopBulk(const char* p, size_t i, size_t n) {
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i apos = _mm_set1_epi8('\'');
   while (i + 16 <= n) {
-    const __m128i v =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const __m128i low = _mm_andnot_si128(
         _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, line_feed)),
         _mm_cmplt_epi8(v, space));
@@ -98,8 +96,8 @@ inline size_t FindTextStopBulk(const char* p, size_t i, size_t n) {
         _mm_or_si128(_mm_cmpeq_epi8(v, bracket), _mm_cmpeq_epi8(v, del)));
     const __m128i quotes =
         _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, apos));
-    const size_t lane = internal::firstLane(
-        _mm_or_si128(_mm_or_si128(low, markup), quotes));
+    const size_t lane =
+        internal::firstLane(_mm_or_si128(_mm_or_si128(low, markup), quotes));
     if (lane < 16) return i + lane;
     i += 16;
   }
@@ -110,8 +108,7 @@ inline size_t FindBodyStopBulk(const char* p, size_t i, size_t n, char stop) {
   const __m128i space = _mm_set1_epi8(0x20);
   const __m128i wanted = _mm_set1_epi8(stop);
   while (i + 16 <= n) {
-    const __m128i v =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     const size_t lane = internal::firstLane(
         _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, wanted)));
     if (lane < 16) return i + lane;

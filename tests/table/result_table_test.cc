@@ -323,19 +323,27 @@ TEST(ResultTable, MeasuresOnlyPrintableAsciiByItsLength) {
     size_t width;
   };
   static const Case cases[] = {
-      {" ~", 2},           {"a\x7F" "b", 2},        {"\x1b[1mab\x1b[0m", 2},
-      {"ab\x1b", 2},       {"a\tb", 6},             {"a\rb", 2},
-      {"a\nbcd", 3},       {"\x01x\x1F", 1},        {"\xC3\xA9", 1},
-      {"\xE6\x97\xA5\xE6\x9C\xAC", 4},       {"0123456789abcdef!", 17},
+      {" ~", 2},
+      {"a\x7F!", 2},
+      {"\x1b[1mab\x1b[0m", 2},
+      {"ab\x1b", 2},
+      {"a\tb", 6},
+      {"a\rb", 2},
+      {"a\nbcd", 3},
+      {"\x01x\x1F", 1},
+      {"\xC3\xA9", 1},
+      {"\xE6\x97\xA5\xE6\x9C\xAC", 4},
+      {"0123456789abcdef!", 17},
       {"0123456789abcde\x7F", 15},
   };
   for (const Case& c : cases) {
     for (const bool borrowed : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "text: " << c.text << ", borrowed: "
-                                      << borrowed);
+      SCOPED_TRACE(testing::Message()
+                   << "text: " << c.text << ", borrowed: " << borrowed);
       ResultTable table;
       table.AddHeader({""});
-      table.AddRow({borrowed ? CellValue::Borrowed(c.text) : CellValue(c.text)});
+      table.AddRow(
+          {borrowed ? CellValue::Borrowed(c.text) : CellValue(c.text)});
       const std::string rendered = table.Render();
       EXPECT_EQ("+" + std::string(c.width + 2, '-') + "+",
                 rendered.substr(0, rendered.find('\n')));

@@ -23,8 +23,8 @@ TEST(XmlScan, BulkSearchesFindWhatTheByteLoopsFind) {
       std::fill(buffer.get(), buffer.get() + kSize, 'a');
       buffer[at] = static_cast<char>(byte);
       for (size_t from = 0; from <= at; from += 3) {
-        SCOPED_TRACE(testing::Message() << "byte " << value << " at " << at
-                                        << " from " << from);
+        SCOPED_TRACE(testing::Message()
+                     << "byte " << value << " at " << at << " from " << from);
         const size_t text = IsTextStop(byte) ? at : kSize;
         EXPECT_EQ(text, FindTextStopScalar(buffer.get(), from, kSize));
         EXPECT_EQ(text, FindTextStopBulk(buffer.get(), from, kSize));

@@ -550,15 +550,33 @@ TEST(XmlTokenizer, BulkSearchReadsLikeTheByteLoopAtEveryPosition) {
     std::string_view close;
   };
   static const Run runs[] = {
-      {"<r>", "</r>"},          {"<r><![CDATA[", "]]></r>"},
-      {"<r a='", "'/>"},        {"<r a=\"", "\"/>"},
-      {"<r><!--", "--></r>"},   {"<r><?pi ", "?></r>"},
+      {"<r>", "</r>"},     {"<r><![CDATA[", "]]></r>"}, {"<r a='", "'/>"},
+      {"<r a=\"", "\"/>"}, {"<r><!--", "--></r>"},      {"<r><?pi ", "?></r>"},
   };
-  static const std::string_view stops[] = {
-      "<",    "&amp;", "&#x20;", "&bogus;", "]",     "]]>",   "\"",
-      "'",    "\r\n", "\r",     "\n",      "\t",    "\x01",  "\x7F",
-      "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF", "\xC3",
-      "-",    "--",    "?",      "?>",      "\xEF\xBF\xBE", "\n\x00"};
+  static const std::string_view stops[] = {"<",
+                                           "&amp;",
+                                           "&#x20;",
+                                           "&bogus;",
+                                           "]",
+                                           "]]>",
+                                           "\"",
+                                           "'",
+                                           "\r\n",
+                                           "\r",
+                                           "\n",
+                                           "\t",
+                                           "-",
+                                           "--",
+                                           "?",
+                                           "?>",
+                                           "\x01",
+                                           "\x7F",
+                                           "\xFF",
+                                           "\xC3",
+                                           "\xC3\xA9",
+                                           "\xE2\x82\xAC",
+                                           "\xF0\x9F\x98\x80",
+                                           "\xEF\xBF\xBE"};
   for (const Run& run : runs) {
     for (const std::string_view stop : stops) {
       for (size_t at = 0; at < 40; ++at) {
