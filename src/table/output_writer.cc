@@ -5,11 +5,6 @@
 #include <utility>
 
 namespace mxarc::table {
-namespace {
-
-constexpr size_t kChunkSize = size_t{64} * 1024;
-
-}  // namespace
 
 // Bytes go into the buffer by memcpy and memset at a position of its own
 // (the string is only resized when full), which costs less per piece than
@@ -18,7 +13,7 @@ OutputWriter::OutputWriter(platform::Console* console) : console_(console) {
   if (console_ != nullptr) buffer_.resize(kChunkSize + 4096);
 }
 
-void OutputWriter::Append(std::string_view bytes) {
+void OutputWriter::appendSlowly(std::string_view bytes) {
   if (console_ != nullptr && bytes.size() >= kChunkSize) {
     // A text longer than a chunk goes out from where it lies, since a copy
     // would double the memory the text already takes.
@@ -34,7 +29,7 @@ void OutputWriter::Append(std::string_view bytes) {
   flushIfFull();
 }
 
-void OutputWriter::AppendRepeated(char c, size_t count) {
+void OutputWriter::appendRepeatedSlowly(char c, size_t count) {
   while (count > 0) {
     const size_t piece =
         console_ != nullptr ? std::min(count, kChunkSize) : count;
@@ -69,10 +64,6 @@ void OutputWriter::write(std::string_view bytes) {
   if (!failed_ && !console_->Write(platform::Stream::kOut, bytes).ok()) {
     failed_ = true;
   }
-}
-
-void OutputWriter::flushIfFull() {
-  if (console_ != nullptr && used_ >= kChunkSize) Flush();
 }
 
 }  // namespace mxarc::table

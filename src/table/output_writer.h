@@ -2,6 +2,7 @@
 #define MXARC_TABLE_OUTPUT_WRITER_H_
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -19,12 +20,39 @@ class OutputWriter {
   // `console` may be null; when set, it must outlive the writer.
   explicit OutputWriter(platform::Console* console);
 
-  void Append(std::string_view bytes);
-  void Append(char c) { *room(1) = c; }
+  void Append(std::string_view bytes) {
+    // Most pieces are short and fit: they are copied right here.
+    if (!bytes.empty() && bytes.size() <= kInlineMost &&
+        buffer_.size() - used_ >= bytes.size()) {
+      std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+      used_ += bytes.size();
+      flushIfFull();
+      return;
+    }
+    appendSlowly(bytes);
+  }
+  void Append(char c) {
+    if (used_ < buffer_.size()) {
+      buffer_[used_++] = c;
+      return;
+    }
+    *room(1) = c;
+  }
   void AppendSpaces(size_t count) { AppendRepeated(' ', count); }
   // `count` copies of `c`, a piece at a time, so a column as wide as a huge
   // cell never needs a string of its width.
-  void AppendRepeated(char c, size_t count);
+  void AppendRepeated(char c, size_t count) {
+    if (count == 0) return;
+    // A short run is written as a fixed 16 bytes, which needs no call, and
+    // the bytes past the run stay unused room.
+    if (count <= kShortRun && buffer_.size() - used_ >= kShortRun) {
+      std::memset(buffer_.data() + used_, c, kShortRun);
+      used_ += count;
+      flushIfFull();
+      return;
+    }
+    appendRepeatedSlowly(c, count);
+  }
 
   // Writes what is gathered. Call it once the output is complete.
   void Flush();
@@ -33,9 +61,18 @@ class OutputWriter {
   std::string Take();
 
  private:
+  // Pieces up to this size are copied without a call.
+  static constexpr size_t kInlineMost = 4096;
+  static constexpr size_t kShortRun = 16;
+  static constexpr size_t kChunkSize = 64 * 1024;
+
+  void appendSlowly(std::string_view bytes);
+  void appendRepeatedSlowly(char c, size_t count);
   char* room(size_t size);
   void write(std::string_view bytes);
-  void flushIfFull();
+  void flushIfFull() {
+    if (console_ != nullptr && used_ >= kChunkSize) Flush();
+  }
 
   platform::Console* console_;
   std::string buffer_;  // bytes up to used_ are output, the rest is room

@@ -39,12 +39,39 @@ bool needsCleaning(std::string_view text) {
   return false;
 }
 
+// Whether the eight bytes at `p` are all printable ASCII (0x20 to 0x7E).
+// With no high bit set, adding 0x01 to every byte sets a high bit only for
+// 0x7F and adding 0x60 sets it for every byte from 0x20 up, and neither
+// addition carries into the next byte.
+bool isPlainWord(uint64_t word) {
+  return (word & kHighBits) == 0 && ((word + kEachByte) & kHighBits) == 0 &&
+         ((word + 0x60 * kEachByte) & kHighBits) == kHighBits;
+}
+
+// Whether `text` is printable ASCII only. Eight bytes at a time, then the
+// rest one by one.
+bool isPlain(std::string_view text) {
+  const char* p = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; n - i >= 8; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, sizeof word);
+    if (!isPlainWord(word)) return false;
+  }
+  for (; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c < 0x20 || c >= 0x7F) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-ResultTable::Cell ResultTable::Cell::Text(std::string_view text) {
+ResultTable::Cell ResultTable::Cell::Text(std::string_view text, bool plain) {
   Cell cell;
   cell.text_ = text.data();
-  cell.meta_ = text.size();
+  cell.meta_ = text.size() | (plain ? kPlainBit : 0);
   return cell;
 }
 
@@ -111,12 +138,14 @@ ResultTable::Cell ResultTable::store(const CellValue& value) {
     case CellValue::Kind::kUnsigned:
       return Cell::Unsigned(value.unsigned_);
     case CellValue::Kind::kBorrowedText:
-      if (!needsCleaning(value.text_)) return Cell::Text(value.text_);
+      if (isPlain(value.text_)) return Cell::Text(value.text_, true);
+      if (!needsCleaning(value.text_)) return Cell::Text(value.text_, false);
       break;
     case CellValue::Kind::kText:
       break;
   }
-  return Cell::Text(copyText(value.text_));
+  const std::string_view copy = copyText(value.text_);
+  return Cell::Text(copy, isPlain(copy));
 }
 
 void ResultTable::AddHeader(std::initializer_list<CellValue> cells) {

@@ -103,14 +103,19 @@ class ResultTable {
   // millions of these, so they carry no more than that.
   class Cell {
    public:
-    static Cell Text(std::string_view text);
+    // `plain`: whether `text` is printable ASCII only (see IsPlain).
+    static Cell Text(std::string_view text, bool plain);
     static Cell Signed(int64_t number);
     static Cell Unsigned(uint64_t number);
 
     bool IsNumber() const { return (meta_ & kNumberBit) != 0; }
+    // Whether the cell is a text of printable ASCII only (no line feed, no
+    // escape, no control), which is as wide as it is long. Learnt once,
+    // when the cell is stored, so the layout measures it for free.
+    bool IsPlain() const { return (meta_ & kPlainBit) != 0; }
     // The cell's text; integers are written into `digits`.
     std::string_view Show(std::array<char, 24>& digits) const {
-      if (!IsNumber()) return std::string_view(text_, meta_);
+      if (!IsNumber()) return std::string_view(text_, meta_ & kSizeMask);
       return showNumber(digits);
     }
 
@@ -119,12 +124,15 @@ class ResultTable {
 
     static constexpr uint64_t kNumberBit = uint64_t{1} << 63;
     static constexpr uint64_t kUnsignedBit = uint64_t{1} << 62;
+    static constexpr uint64_t kPlainBit = uint64_t{1} << 61;
+    static constexpr uint64_t kSizeMask = kPlainBit - 1;
     union {
       const char* text_;
       int64_t signed_;
       uint64_t unsigned_;
     };
-    // Text: its size. Integer: kNumberBit, and kUnsignedBit when unsigned.
+    // Text: its size, and kPlainBit when plain. Integer: kNumberBit, and
+    // kUnsignedBit when unsigned.
     uint64_t meta_ = 0;
   };
 

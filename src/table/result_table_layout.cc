@@ -100,8 +100,8 @@ void ResultTable::layOut(OutputWriter& writer) const {
     }
     for (size_t j = 0; j < row.size(); ++j) {
       const std::string_view cell_text = row[j].Show(digits);
-      if (row[j].IsNumber()) {
-        // Digits and a sign: one column each.
+      if (row[j].IsNumber() || row[j].IsPlain()) {
+        // Digits and a sign, or printable ASCII: one column each.
         widths[j] = std::max(widths[j], cell_text.size());
         continue;
       }
@@ -157,7 +157,8 @@ void ResultTable::layOut(OutputWriter& writer) const {
       }
       shown_pos[j] = 0;
       measured_pos[j] = 0;
-      if (line_feeds && measured[j].find('\n') != std::string_view::npos) {
+      if (line_feeds && !(j < row.size() && row[j].IsPlain()) &&
+          measured[j].find('\n') != std::string_view::npos) {
         lines = std::max(lines, lineCount(measured[j]));
       }
     }
@@ -170,9 +171,10 @@ void ResultTable::layOut(OutputWriter& writer) const {
             lines == 1 ? shown[j] : nextLine(shown[j], shown_pos[j]);
         const std::string_view measured_line =
             lines == 1 ? measured[j] : nextLine(measured[j], measured_pos[j]);
-        const size_t w = j < row.size() && row[j].IsNumber()
-                             ? measured_line.size()
-                             : text::DisplayWidth(measured_line, mode);
+        const size_t w =
+            j < row.size() && (row[j].IsNumber() || row[j].IsPlain())
+                ? measured_line.size()
+                : text::DisplayWidth(measured_line, mode);
         const size_t fill = widths[j] > w ? widths[j] - w : 0;
         writer.Append(' ');
         if (align[j] == Align::kRight) writer.AppendSpaces(fill);

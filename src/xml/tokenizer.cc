@@ -1,7 +1,6 @@
 #include "xml/tokenizer.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -10,6 +9,7 @@
 #include "xml/char_classes.h"
 #include "xml/declaration.h"
 #include "xml/error_texts.h"
+#include "xml/scan.h"
 
 namespace mxarc::xml {
 namespace {
@@ -30,22 +30,6 @@ Name splitName(std::string_view whole, size_t colon) {
   return {whole.substr(0, colon), whole.substr(colon + 1)};
 }
 
-// Bytes that need a closer look inside character data: markup, references,
-// the start of "]]>", carriage returns, quotes (which end attribute values),
-// controls and everything outside ASCII. The rest stands for itself.
-constexpr std::array<bool, 256> makeSpecialTable() {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 256; ++c) {
-    table[static_cast<size_t>(c)] = c < 0x20 || c >= 0x7F || c == '<' ||
-                                    c == '&' || c == ']' || c == '"' ||
-                                    c == '\'';
-  }
-  table['\t'] = false;
-  table['\n'] = false;
-  return table;
-}
-constexpr std::array<bool, 256> kSpecial = makeSpecialTable();
-
 // The value of a predefined entity's name, or 0.
 char entityValue(std::string_view name) {
   if (name == "lt") return '<';
@@ -58,7 +42,18 @@ char entityValue(std::string_view name) {
 
 }  // namespace
 
-Tokenizer::Tokenizer(std::string_view document) : in_(document) {}
+Tokenizer::Tokenizer(std::string_view document, Scanning scanning)
+    : in_(document), bulk_(scanning == Scanning::kBulk) {}
+
+size_t Tokenizer::findTextStop(size_t i) const {
+  return bulk_ ? FindTextStopBulk(in_.data(), i, in_.size())
+               : FindTextStopScalar(in_.data(), i, in_.size());
+}
+
+size_t Tokenizer::findBodyStop(size_t i, char stop) const {
+  return bulk_ ? FindBodyStopBulk(in_.data(), i, in_.size(), stop)
+               : FindBodyStopScalar(in_.data(), i, in_.size(), stop);
+}
 
 // The line is counted only when a fault is found: the reader never needs it
 // otherwise, and counting on the way would cost every byte a comparison.
@@ -213,7 +208,7 @@ bool Tokenizer::scanText(TextMode mode, char quote, std::string_view* out) {
     copied = true;
   };
   for (;;) {
-    while (i < n && !kSpecial[static_cast<unsigned char>(p[i])]) ++i;
+    i = findTextStop(i);
     if (i >= n) {
       if (mode == TextMode::kCharData) {
         end = next = n;
@@ -417,8 +412,14 @@ bool Tokenizer::readProcInst(Token* token) {
   const size_t body_start = pos_;
   size_t i = pos_;
   for (;;) {
+    // Printable ASCII up to the next '?' needs no closer look.
+    i = findBodyStop(i, '?');
     if (i >= in_.size()) return failEof();
-    if (in_[i] == '?' && i + 1 < in_.size() && in_[i + 1] == '>') break;
+    if (in_[i] == '?') {
+      if (i + 1 < in_.size() && in_[i + 1] == '>') break;
+      ++i;
+      continue;
+    }
     if (!skipChar(&i)) return false;
   }
   pos_ = i + 2;
@@ -439,11 +440,17 @@ bool Tokenizer::readComment(Token* token) {
   size_t i = pos_;
   const size_t n = in_.size();
   for (;;) {
+    // Printable ASCII up to the next '-' needs no closer look.
+    i = findBodyStop(i, '-');
     if (i >= n) return failEof();
-    if (in_[i] == '-' && i + 1 < n && in_[i + 1] == '-') {
-      if (i + 2 >= n) return failEof();
-      if (in_[i + 2] != '>') return fail(i + 3, kDoubleHyphenInComment);
-      break;
+    if (in_[i] == '-') {
+      if (i + 1 < n && in_[i + 1] == '-') {
+        if (i + 2 >= n) return failEof();
+        if (in_[i + 2] != '>') return fail(i + 3, kDoubleHyphenInComment);
+        break;
+      }
+      ++i;
+      continue;
     }
     if (!skipChar(&i)) return false;
   }

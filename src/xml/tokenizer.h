@@ -62,7 +62,14 @@ struct Token {
 // reader keeps returning it. The document must outlive the reader.
 class Tokenizer {
  public:
-  explicit Tokenizer(std::string_view document);
+  // How runs of text are searched for the next byte that matters: 16 bytes
+  // at a time where the target allows (always on x86-64), or byte by byte.
+  // Both read every document alike; kScalar is there so that tests can hold
+  // the bulk search against the byte loop.
+  enum class Scanning { kBulk, kScalar };
+
+  explicit Tokenizer(std::string_view document,
+                     Scanning scanning = Scanning::kBulk);
 
   Result<Token> Next();
 
@@ -83,6 +90,8 @@ class Tokenizer {
  private:
   enum class TextMode { kCharData, kCdata, kAttribute };
 
+  size_t findTextStop(size_t i) const;
+  size_t findBodyStop(size_t i, char stop) const;
   bool fail(size_t pos, std::string_view reason);
   bool failEof();
   bool readName(Name* name, std::string_view* whole);
@@ -107,6 +116,7 @@ class Tokenizer {
   bool root_seen_ = false;
   bool done_ = false;
   bool pending_end_ = false;
+  bool bulk_ = true;
 };
 
 }  // namespace mxarc::xml

@@ -313,6 +313,44 @@ TEST(ResultTable, MeasuresEscapeRunsAsNothingAndNeverUpperCasesThem) {
       table.Render());
 }
 
+// Printable ASCII is measured by its length when the cell is stored; every
+// byte that is not (DEL, controls, escapes, tabs, carriage returns, line
+// feeds, UTF-8) must still be measured by the display rules, whether the
+// cell is copied or borrowed.
+TEST(ResultTable, MeasuresOnlyPrintableAsciiByItsLength) {
+  struct Case {
+    std::string_view text;
+    size_t width;
+  };
+  static const Case cases[] = {
+      {" ~", 2},
+      {"a\x7F!", 2},
+      {"\x1b[1mab\x1b[0m", 2},
+      {"ab\x1b", 2},
+      {"a\tb", 6},
+      {"a\rb", 2},
+      {"a\nbcd", 3},
+      {"\x01x\x1F", 1},
+      {"\xC3\xA9", 1},
+      {"\xE6\x97\xA5\xE6\x9C\xAC", 4},
+      {"0123456789abcdef!", 17},
+      {"0123456789abcde\x7F", 15},
+  };
+  for (const Case& c : cases) {
+    for (const bool borrowed : {false, true}) {
+      SCOPED_TRACE(testing::Message()
+                   << "text: " << c.text << ", borrowed: " << borrowed);
+      ResultTable table;
+      table.AddHeader({""});
+      table.AddRow(
+          {borrowed ? CellValue::Borrowed(c.text) : CellValue(c.text)});
+      const std::string rendered = table.Render();
+      EXPECT_EQ("+" + std::string(c.width + 2, '-') + "+",
+                rendered.substr(0, rendered.find('\n')));
+    }
+  }
+}
+
 TEST(ResultTable, KeepsDataCellCaseAndUpperCasesBeyondAscii) {
   ResultTable table;
   table.AddHeader({"Größe", "straße", "ǆ"});

@@ -13,9 +13,11 @@ namespace {
 // <p:x> and </x> for elements, "text" for character data, !text! for a
 // comment, ?target|body? for a processing instruction, <!text> for a
 // directive; a failure ends the list with "error: " and its text. Reads
-// with Next(), or with Read() when `with_read` is set.
-std::string tokens(std::string_view document, bool with_read = false) {
-  Tokenizer reader(document);
+// with Next(), or with Read() when `with_read` is set, searching text runs
+// as `scanning` says.
+std::string tokens(std::string_view document, bool with_read = false,
+                   Tokenizer::Scanning scanning = Tokenizer::Scanning::kBulk) {
+  Tokenizer reader(document, scanning);
   std::string out;
   // Appends piece by piece: GCC 12 at -O3 reports a false overlapping copy
   // (-Wrestrict) for a literal + std::string chain.
@@ -70,6 +72,8 @@ void check(const Case* begin, const Case* end) {
     SCOPED_TRACE(testing::Message() << "document: " << c->document);
     EXPECT_EQ(c->expected, tokens(c->document));
     EXPECT_EQ(c->expected, tokens(c->document, /*with_read=*/true));
+    EXPECT_EQ(c->expected, tokens(c->document, /*with_read=*/true,
+                                  Tokenizer::Scanning::kScalar));
   }
 }
 
@@ -540,6 +544,72 @@ TEST(XmlTokenizer, ReadsManyAttributesOnOneElement) {
       "error: XML syntax error on line 1: attribute a99999 repeated in "
       "element <r>",
       tokens(document + " a99999='w'/>"));
+}
+
+// The bulk search looks at 16 bytes at a time and the rest byte by byte, so
+// every kind of stop is put at each position across two blocks, in every
+// kind of run, and the bulk search must read the document exactly as the
+// byte loop does, faults and their lines included.
+TEST(XmlTokenizer, BulkSearchReadsLikeTheByteLoopAtEveryPosition) {
+  struct Run {
+    std::string_view open;
+    std::string_view close;
+  };
+  static const Run runs[] = {
+      {"<r>", "</r>"},     {"<r><![CDATA[", "]]></r>"}, {"<r a='", "'/>"},
+      {"<r a=\"", "\"/>"}, {"<r><!--", "--></r>"},      {"<r><?pi ", "?></r>"},
+  };
+  static const std::string_view stops[] = {"<",
+                                           "&amp;",
+                                           "&#x20;",
+                                           "&bogus;",
+                                           "]",
+                                           "]]>",
+                                           "\"",
+                                           "'",
+                                           "\r\n",
+                                           "\r",
+                                           "\n",
+                                           "\t",
+                                           "-",
+                                           "--",
+                                           "?",
+                                           "?>",
+                                           "\x01",
+                                           "\x7F",
+                                           "\xFF",
+                                           "\xC3",
+                                           "\xC3\xA9",
+                                           "\xE2\x82\xAC",
+                                           "\xF0\x9F\x98\x80",
+                                           "\xEF\xBF\xBE"};
+  for (const Run& run : runs) {
+    for (const std::string_view stop : stops) {
+      for (size_t at = 0; at < 40; ++at) {
+        std::string document(run.open);
+        document.append(at, 'x');
+        document += stop;
+        document.append(40 - at, 'y');
+        document += run.close;
+        SCOPED_TRACE(testing::Message() << "document: " << document);
+        EXPECT_EQ(tokens(document, true, Tokenizer::Scanning::kScalar),
+                  tokens(document, true, Tokenizer::Scanning::kBulk));
+        // Cut short inside the run: the end of the input is found alike.
+        const std::string cut = document.substr(0, run.open.size() + at + 1);
+        EXPECT_EQ(tokens(cut, true, Tokenizer::Scanning::kScalar),
+                  tokens(cut, true, Tokenizer::Scanning::kBulk));
+      }
+    }
+  }
+  // Two samples, spelled out, so that the comparison cannot pass with both
+  // searches wrong alike.
+  EXPECT_EQ("<r> \"xxxxxxxxxxxxxxxxx<yy\" </r> ",
+            tokens("<r>xxxxxxxxxxxxxxxxx&lt;yy</r>"));
+  EXPECT_EQ("<r> !xxxxxxxxxxxxxxx-\xC3\xA9! </r> ",
+            tokens("<r><!--xxxxxxxxxxxxxxx-\xC3\xA9--></r>"));
+  EXPECT_EQ(
+      "<r> error: XML syntax error on line 2: illegal character code U+0001",
+      tokens("<r>xxxxxxxxxxxxxxxx\nxxxxxxxxxxxxxxxx\x01</r>"));
 }
 
 }  // namespace

@@ -1,0 +1,134 @@
+#ifndef MXARC_XML_SCAN_H_
+#define MXARC_XML_SCAN_H_
+
+#include <array>
+#include <bit>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace mxarc::xml {
+
+// Finding where the reader must look next inside runs of text, comments and
+// processing instructions. Each search comes twice: a byte loop (Scalar) and
+// one that tests 16 bytes at once with SSE2 (Bulk; SSE2 is always there on
+// x86-64, and other targets get the byte loop under the same name). Both
+// give the same answer for every input; the reader uses the bulk form and
+// the tests and a fuzzer check it against the byte loop.
+
+namespace internal {
+
+// Bytes that need a closer look inside character data, CDATA sections and
+// attribute values: markup, references, the start of "]]>", carriage
+// returns, quotes (which end attribute values), controls other than tab and
+// line feed, DEL and everything outside ASCII. The rest stands for itself.
+constexpr std::array<bool, 256> makeTextStopTable() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[static_cast<size_t>(c)] = c < 0x20 || c >= 0x7F || c == '<' ||
+                                    c == '&' || c == ']' || c == '"' ||
+                                    c == '\'';
+  }
+  table['\t'] = false;
+  table['\n'] = false;
+  return table;
+}
+inline constexpr std::array<bool, 256> kTextStop = makeTextStopTable();
+
+}  // namespace internal
+
+// Whether character data must stop at `c` and look closer.
+constexpr bool IsTextStop(unsigned char c) { return internal::kTextStop[c]; }
+
+// The first position from `i` on whose byte IsTextStop, or `n`.
+inline size_t FindTextStopScalar(const char* p, size_t i, size_t n) {
+  while (i < n && !IsTextStop(static_cast<unsigned char>(p[i]))) ++i;
+  return i;
+}
+
+// Whether a comment or processing instruction must stop at `c`: at `stop`
+// (the '-' of "--" or the '?' of "?>"), at controls (tab, line feed and
+// carriage return among them, which are then let through one at a time)
+// and outside ASCII, where the character is decoded and checked.
+constexpr bool IsBodyStop(unsigned char c, char stop) {
+  return c < 0x20 || c >= 0x80 || c == static_cast<unsigned char>(stop);
+}
+
+// The first position from `i` on whose byte IsBodyStop, or `n`.
+inline size_t FindBodyStopScalar(const char* p, size_t i, size_t n, char stop) {
+  while (i < n && !IsBodyStop(static_cast<unsigned char>(p[i]), stop)) ++i;
+  return i;
+}
+
+#if defined(__SSE2__)
+
+namespace internal {
+
+// The first of the 16 lanes of `hits` that is set, or 16.
+inline size_t firstLane(__m128i hits) {
+  const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+  return mask == 0 ? 16 : static_cast<size_t>(std::countr_zero(mask));
+}
+
+}  // namespace internal
+
+inline size_t FindTextStopBulk(const char* p, size_t i, size_t n) {
+  // Signed bytes: one comparison with 0x20 finds the controls and, as
+  // negative numbers, every byte from 0x80 on.
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i line_feed = _mm_set1_epi8('\n');
+  const __m128i del = _mm_set1_epi8(0x7F);
+  const __m128i less = _mm_set1_epi8('<');
+  const __m128i amp = _mm_set1_epi8('&');
+  const __m128i bracket = _mm_set1_epi8(']');
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i apos = _mm_set1_epi8('\'');
+  while (i + 16 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i low = _mm_andnot_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, line_feed)),
+        _mm_cmplt_epi8(v, space));
+    const __m128i markup = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, amp)),
+        _mm_or_si128(_mm_cmpeq_epi8(v, bracket), _mm_cmpeq_epi8(v, del)));
+    const __m128i quotes =
+        _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, apos));
+    const size_t lane =
+        internal::firstLane(_mm_or_si128(_mm_or_si128(low, markup), quotes));
+    if (lane < 16) return i + lane;
+    i += 16;
+  }
+  return FindTextStopScalar(p, i, n);
+}
+
+inline size_t FindBodyStopBulk(const char* p, size_t i, size_t n, char stop) {
+  const __m128i space = _mm_set1_epi8(0x20);
+  const __m128i wanted = _mm_set1_epi8(stop);
+  while (i + 16 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const size_t lane = internal::firstLane(
+        _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, wanted)));
+    if (lane < 16) return i + lane;
+    i += 16;
+  }
+  return FindBodyStopScalar(p, i, n, stop);
+}
+
+#else
+
+inline size_t FindTextStopBulk(const char* p, size_t i, size_t n) {
+  return FindTextStopScalar(p, i, n);
+}
+
+inline size_t FindBodyStopBulk(const char* p, size_t i, size_t n, char stop) {
+  return FindBodyStopScalar(p, i, n, stop);
+}
+
+#endif
+
+}  // namespace mxarc::xml
+
+#endif  // MXARC_XML_SCAN_H_
