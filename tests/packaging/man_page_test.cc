@@ -6,7 +6,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -69,23 +68,62 @@ std::vector<std::string> sectionTags(const std::string& page,
   return tags;
 }
 
+bool isAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The long flag of an OPTIONS tag, "\-\-mailbox\-email" read as
+// "mailbox-email" (in roff a hyphen the reader may type is written \-), or
+// empty when the tag has none.
+std::string longFlagOf(std::string_view tag) {
+  const size_t at = tag.find(R"(\-\-)");
+  if (at == std::string_view::npos) return {};
+  std::string name;
+  size_t i = at + 4;
+  while (i < tag.size()) {
+    if (tag[i] >= 'a' && tag[i] <= 'z') {
+      name += tag[i++];
+    } else if (!name.empty() && tag.substr(i, 2) == R"(\-)") {
+      name += '-';
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  return name;
+}
+
+// The short flag of an OPTIONS tag: a letter after a lone "\-" (not part of
+// "\-\-") that ends there.
+std::string shortFlagOf(std::string_view tag) {
+  for (size_t at = tag.find(R"(\-)"); at != std::string_view::npos;
+       at = tag.find(R"(\-)", at + 2)) {
+    const bool after_dash = at > 0 && tag[at - 1] == '-';
+    const bool dash_next = tag.substr(at + 2, 2) == R"(\-)";
+    if (after_dash || dash_next) {
+      at += 2;
+      continue;
+    }
+    const size_t letter = at + 2;
+    if (letter >= tag.size() || !isAsciiLetter(tag[letter])) continue;
+    const size_t end = letter + 1;
+    if (end < tag.size() && (isAsciiLetter(tag[end]) || tag[end] == '\\')) {
+      continue;
+    }
+    return std::string(1, tag[letter]);
+  }
+  return {};
+}
+
 std::map<std::string, PageOption> pageOptions(const std::string& page) {
-  // In roff a hyphen the reader may type is written \-.
-  static const std::regex kLong(R"(\\-\\-([a-z](?:[a-z]|\\-)*))");
-  static const std::regex kShort(R"((^|[^-])\\-([A-Za-z])([^A-Za-z\\]|$))");
   std::map<std::string, PageOption> options;
   for (const std::string& tag : sectionTags(page, "OPTIONS")) {
     SCOPED_TRACE(tag);
-    std::smatch long_match;
-    EXPECT_TRUE(std::regex_search(tag, long_match, kLong));
-    if (long_match.empty()) continue;
-    std::string name = long_match[1].str();
-    std::erase(name, '\\');
+    const std::string name = longFlagOf(tag);
+    EXPECT_FALSE(name.empty()) << "no long flag in the tag";
+    if (name.empty()) continue;
     PageOption option;
-    std::smatch short_match;
-    if (std::regex_search(tag, short_match, kShort)) {
-      option.Short = short_match[2].str();
-    }
+    option.Short = shortFlagOf(tag);
     option.TakesValue = tag.find(R"(=\fI)") != std::string::npos;
     EXPECT_FALSE(options.contains(name)) << name << " listed twice";
     options[name] = option;
@@ -151,8 +189,18 @@ TEST_F(PackagingFiles, CompletionsOfferEveryVisibleFlagAndCommand) {
   };
   // A word of its own: not part of a longer flag such as --limit-x.
   const auto hasWord = [](const std::string& text, const std::string& word) {
-    const std::regex pattern("(^|[^A-Za-z0-9-])" + word + "([^A-Za-z0-9-]|$)");
-    return std::regex_search(text, pattern);
+    const auto inWord = [](char c) {
+      return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '-';
+    };
+    for (size_t at = text.find(word); at != std::string::npos;
+         at = text.find(word, at + 1)) {
+      const size_t end = at + word.size();
+      if ((at == 0 || !inWord(text[at - 1])) &&
+          (end == text.size() || !inWord(text[end]))) {
+        return true;
+      }
+    }
+    return false;
   };
   for (const char* file : files) {
     SCOPED_TRACE(file);
