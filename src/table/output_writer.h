@@ -64,7 +64,7 @@ class OutputWriter {
   // Pieces up to this size are copied without a call.
   static constexpr size_t kInlineMost = 4096;
   static constexpr size_t kShortRun = 16;
-  static constexpr size_t kChunkSize = 64 * 1024;
+  static constexpr size_t kChunkSize = size_t{64} * 1024;
 
   void appendSlowly(std::string_view bytes);
   void appendRepeatedSlowly(char c, size_t count);
