@@ -6,6 +6,7 @@
 
 #include "child.h"
 #include "gtest/gtest.h"
+#include "one_row_answer.h"
 
 namespace mxarc::hostile {
 namespace {
@@ -14,17 +15,7 @@ namespace {
 // program, so this is the longest one a run can get.
 constexpr size_t kLongestArgument = (128 << 10) - 1;
 
-constexpr std::string_view kOneRowTable =
-    R"(+--------+----------+
-|     ID | RECEIVED |
-+--------+----------+
-|      7 | now      |
-+--------+----------+
-| TOTAL: | 1        |
-+--------+----------+
-)";
-
-constexpr std::string_view kOneRowDocument =
+constexpr std::string_view kOneLineDocument =
     "<response><row><id>7</id><received>now</received></row></response>";
 
 struct Case {
@@ -50,7 +41,7 @@ void expectRuns(const std::vector<Case>& cases, const TempDir& dir) {
 TEST(HostileArguments, BytesThatAreNotUtf8AreReportedWithoutHarm) {
   TempDir dir;
   const std::string odd_name =
-      dir.Write("\xff\xfe.xml", std::string(kOneRowDocument));
+      dir.Write("\xff\xfe.xml", std::string(kOneLineDocument));
   const std::vector<Case> cases = {
       {"a command word with a stray byte",
        {"li\xff"},
@@ -97,7 +88,7 @@ TEST(HostileArguments, BytesThatAreNotUtf8AreReportedWithoutHarm) {
 TEST(HostileArguments, TheLongestArgumentsAreHandledWhole) {
   TempDir dir;
   const std::string answer =
-      dir.Write("answer.xml", std::string(kOneRowDocument));
+      dir.Write("answer.xml", std::string(kOneLineDocument));
   const std::string word(kLongestArgument, 'x');
   const std::string flag = "--" + std::string(kLongestArgument - 2, 'y');
   const std::string digits(kLongestArgument, '9');

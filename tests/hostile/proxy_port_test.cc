@@ -10,6 +10,7 @@
 
 #include "child.h"
 #include "gtest/gtest.h"
+#include "one_row_answer.h"
 #include "test_server.h"
 #include "tinyproxy.h"
 
@@ -20,19 +21,6 @@ using support::CannedAnswer;
 using support::ReceivedRequest;
 using support::ServerOptions;
 using support::TestServer;
-
-constexpr std::string_view kOneRowTable =
-    R"(+--------+----------+
-|     ID | RECEIVED |
-+--------+----------+
-|      7 | now      |
-+--------+----------+
-| TOTAL: | 1        |
-+--------+----------+
-)";
-
-constexpr std::string_view kOneRowDocument =
-    "<response>\n<row><id>7</id><received>now</received></row>\n</response>\n";
 
 constexpr std::string_view kViewDocument =
     "<response>\n<row><id>17</id><from>a@example.com</from>"

@@ -16,6 +16,7 @@
 
 #include "child.h"
 #include "gtest/gtest.h"
+#include "one_row_answer.h"
 
 namespace mxarc::hostile {
 namespace {
@@ -31,17 +32,7 @@ constexpr std::string_view kEmptyListTable =
 +--------+----------+
 )";
 
-constexpr std::string_view kOneRowTable =
-    R"(+--------+----------+
-|     ID | RECEIVED |
-+--------+----------+
-|      7 | now      |
-+--------+----------+
-| TOTAL: | 1        |
-+--------+----------+
-)";
-
-constexpr std::string_view kOneRowDocument =
+constexpr std::string_view kOneLineDocument =
     "<response><row><id>7</id><received>now</received></row></response>";
 
 // A run of `program` on the file `path` with `args` before "-F PATH".
@@ -84,7 +75,7 @@ TEST(HostileResponseFiles, NestingAMillionDeepGivesAResultOrAnError) {
        "+--------+----------+\n",
        false},
       {"before the root",
-       Repeat("<!-- x -->", kMillion) + std::string(kOneRowDocument), 0,
+       Repeat("<!-- x -->", kMillion) + std::string(kOneLineDocument), 0,
        std::string(kOneRowTable), false},
   };
   TempDir dir;

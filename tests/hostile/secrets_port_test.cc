@@ -10,6 +10,7 @@
 
 #include "child.h"
 #include "gtest/gtest.h"
+#include "one_row_answer.h"
 #include "test_server.h"
 
 namespace mxarc::hostile {
@@ -20,9 +21,6 @@ using support::CannedAnswer;
 const std::string kPassword = "Qz7-SECRET-pw-4711";
 // Parts of it, so a password cut short or split over lines still shows up.
 const std::string kFragments[] = {kPassword, "Qz7-SECRET", "SECRET-pw-4711"};
-
-constexpr std::string_view kOneRowDocument =
-    "<response>\n<row><id>7</id><received>now</received></row>\n</response>\n";
 
 enum class Program { kMxarc, kTestBuild };
 

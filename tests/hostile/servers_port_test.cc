@@ -16,6 +16,7 @@
 
 #include "child.h"
 #include "gtest/gtest.h"
+#include "one_row_answer.h"
 #include "test_server.h"
 
 namespace mxarc::hostile {
@@ -24,19 +25,6 @@ namespace {
 using support::CannedAnswer;
 using support::ServerOptions;
 using support::TestServer;
-
-constexpr std::string_view kOneRowTable =
-    R"(+--------+----------+
-|     ID | RECEIVED |
-+--------+----------+
-|      7 | now      |
-+--------+----------+
-| TOTAL: | 1        |
-+--------+----------+
-)";
-
-constexpr std::string_view kOneRowDocument =
-    "<response>\n<row><id>7</id><received>now</received></row>\n</response>\n";
 
 const std::vector<std::string> kListArgs = {
     "list", "-u", "example.com", "-p", "secret", "-m", "user@example.com"};
