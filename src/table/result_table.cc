@@ -22,21 +22,32 @@ bool hasByte(uint64_t word, unsigned char c) {
   return ((x - kEachByte) & ~x & kHighBits) != 0;
 }
 
-// Whether `text` holds a tab or a carriage return, which a cell does not
-// show as they are. Eight bytes at a time, then the rest one by one.
-bool needsCleaning(std::string_view text) {
+// Whether any part of `text` matches: eight bytes at a time through
+// `word_matches`, then the rest one by one through `byte_matches`.
+template <typename WordTest, typename ByteTest>
+bool anyPartMatches(std::string_view text, WordTest word_matches,
+                    ByteTest byte_matches) {
   const char* p = text.data();
   const size_t n = text.size();
   size_t i = 0;
   for (; n - i >= 8; i += 8) {
     uint64_t word;
     std::memcpy(&word, p + i, sizeof word);
-    if (hasByte(word, '\t') || hasByte(word, '\r')) return true;
+    if (word_matches(word)) return true;
   }
   for (; i < n; ++i) {
-    if (p[i] == '\t' || p[i] == '\r') return true;
+    if (byte_matches(static_cast<unsigned char>(p[i]))) return true;
   }
   return false;
+}
+
+// Whether `text` holds a tab or a carriage return, which a cell does not
+// show as they are.
+bool needsCleaning(std::string_view text) {
+  return anyPartMatches(
+      text,
+      [](uint64_t word) { return hasByte(word, '\t') || hasByte(word, '\r'); },
+      [](unsigned char c) { return c == '\t' || c == '\r'; });
 }
 
 // Whether the eight bytes at `p` are all printable ASCII (0x20 to 0x7E).
@@ -48,22 +59,11 @@ bool isPlainWord(uint64_t word) {
          ((word + 0x60 * kEachByte) & kHighBits) == kHighBits;
 }
 
-// Whether `text` is printable ASCII only. Eight bytes at a time, then the
-// rest one by one.
+// Whether `text` is printable ASCII only.
 bool isPlain(std::string_view text) {
-  const char* p = text.data();
-  const size_t n = text.size();
-  size_t i = 0;
-  for (; n - i >= 8; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, sizeof word);
-    if (!isPlainWord(word)) return false;
-  }
-  for (; i < n; ++i) {
-    const unsigned char c = static_cast<unsigned char>(p[i]);
-    if (c < 0x20 || c >= 0x7F) return false;
-  }
-  return true;
+  return !anyPartMatches(
+      text, [](uint64_t word) { return !isPlainWord(word); },
+      [](unsigned char c) { return c < 0x20 || c >= 0x7F; });
 }
 
 }  // namespace
