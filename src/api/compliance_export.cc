@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "api/call_internal.h"
+#include "platform/file_bytes.h"
 
 namespace mxarc::api {
 namespace {
@@ -25,7 +26,9 @@ Result<Response> call(const ComplianceExportClient& client, std::string action,
   Result<std::string> body = executeCall(client, options);
   if (!body.ok()) return body.error();
   Response response;
-  Result<void> decoded = response.FromXML(body.value());
+  // The record keeps the body and views into it.
+  Result<void> decoded =
+      response.FromXML(platform::BytesInMemory(std::move(body).value()));
   if (!decoded.ok()) return decoded.error();
   return response;
 }

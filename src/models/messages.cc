@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "models/field_values.h"
+#include "platform/memory.h"
 #include "xml/tokenizer.h"
 
 namespace mxarc::models {
@@ -67,6 +68,9 @@ void reserveFromFirstRows(std::vector<Row>& rows, size_t rows_start,
   expected += expected / 4;
   const size_t most = std::max(rows.size(), 2 * document_size / sizeof(Row));
   rows.reserve(std::min(expected, most));
+  // The rows not yet written lie in fresh pages.
+  platform::AdviseHugePages(rows.data() + rows.size(),
+                            (rows.capacity() - rows.size()) * sizeof(Row));
 }
 
 // The raw text of the text field being read. Most fields are one piece of
@@ -103,7 +107,10 @@ class PendingText {
     return use_joined_ ? std::string_view(joined_) : single_;
   }
 
-  std::string_view Finish(TextStorage& storage) const {
+  // The lasting text: a view into the document when it stands there as it
+  // reads and `in_place` allows, else a copy in `storage`.
+  std::string_view Finish(TextStorage& storage, bool in_place) const {
+    if (in_place && pieces_ == 1 && !use_joined_) return single_;
     return storage.Keep(View());
   }
 
@@ -123,17 +130,22 @@ class PendingText {
 };
 
 // Decodes the document into `response`. Walks the tokens with a depth
-// counter and no recursion, so any nesting depth is fine.
+// counter and no recursion, so any nesting depth is fine. With `answer`, the
+// document is its bytes, and texts standing in it as they read are kept as
+// views into it.
 template <typename Response>
-Result<void> decodeDocument(std::string_view document, Response& response) {
+Result<void> decodeDocument(
+    std::string_view document, Response& response,
+    std::shared_ptr<const platform::FileBytes> answer = nullptr) {
   using Row = typename decltype(response.Rows)::value_type;
   XMLName& response_name = response.XMLResponse;
   std::vector<Row>& rows = response.Rows;
   // Decoded texts are never longer than the markup they come from, so the
   // document's size is room enough for all of them.
   // A record decoded into before keeps its rows, and they their texts.
-  auto storage = std::make_shared<TextStorage>(document.size(),
-                                               std::move(response.Storage));
+  const bool in_place = answer != nullptr;
+  auto storage = std::make_shared<TextStorage>(
+      document.size(), std::move(response.Storage), std::move(answer));
   response.Storage = storage;
   xml::Tokenizer reader(document);
   xml::Token token;
@@ -200,7 +212,7 @@ Result<void> decodeDocument(std::string_view document, Response& response) {
         if (depth == kFieldDepth - 1 &&
             field.kind != FieldTarget::Kind::kNone) {
           if (field.kind == FieldTarget::Kind::kText) {
-            *field.text = text.Finish(*storage);
+            *field.text = text.Finish(*storage, in_place);
           } else if (field.kind == FieldTarget::Kind::kId) {
             Result<int32_t> id = ParseId(text.View());
             if (!id.ok()) return id.error();
@@ -226,9 +238,11 @@ Result<void> decodeDocument(std::string_view document, Response& response) {
 }  // namespace
 
 TextStorage::TextStorage(size_t expected,
-                         std::shared_ptr<const TextStorage> earlier)
+                         std::shared_ptr<const TextStorage> earlier,
+                         std::shared_ptr<const platform::FileBytes> answer)
     : next_block_(std::max<size_t>(expected, 4096)),
-      earlier_(std::move(earlier)) {}
+      earlier_(std::move(earlier)),
+      answer_(std::move(answer)) {}
 
 std::string_view TextStorage::Keep(std::string_view text) {
   if (text.empty()) return {};
@@ -236,6 +250,7 @@ std::string_view TextStorage::Keep(std::string_view text) {
     const size_t size = std::max(text.size(), next_block_);
     // Not zero-filled: every byte handed out is written first.
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    platform::AdviseHugePages(blocks_.back().get(), size);
     free_ = blocks_.back().get();
     left_ = size;
     next_block_ = size;
@@ -251,8 +266,20 @@ Result<void> ListMessagesResponse::FromXML(std::string_view document) {
   return decodeDocument(document, *this);
 }
 
+Result<void> ListMessagesResponse::FromXML(
+    std::shared_ptr<const platform::FileBytes> document) {
+  const std::string_view bytes = document->view();
+  return decodeDocument(bytes, *this, std::move(document));
+}
+
 Result<void> ViewMessageResponse::FromXML(std::string_view document) {
   return decodeDocument(document, *this);
+}
+
+Result<void> ViewMessageResponse::FromXML(
+    std::shared_ptr<const platform::FileBytes> document) {
+  const std::string_view bytes = document->view();
+  return decodeDocument(bytes, *this, std::move(document));
 }
 
 }  // namespace mxarc::models

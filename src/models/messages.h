@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "platform/file_bytes.h"
 
 namespace mxarc::models {
 
@@ -36,9 +37,10 @@ struct XMLName {
   std::string Local;
 };
 
-// Where the texts of a decoded answer are kept: back to back in one block
-// (more only if the first one fills up), so a row's text costs no allocation
-// of its own. Blocks never move, so views into them stay valid as long as the
+// Where the texts of a decoded answer are kept: in the answer itself where
+// they stand in it as they read, else copied back to back in one block (more
+// only if the first one fills up), so a row's text costs no allocation of its
+// own. Blocks never move, so views into them stay valid as long as the
 // storage lives.
 class TextStorage {
  public:
@@ -47,8 +49,12 @@ class TextStorage {
   // address space only.
   // `earlier` is kept alive with this storage: the storage of an earlier
   // decoding into the same record, whose rows still view into it.
+  // `answer`, when given, is kept alive with this storage, so texts may view
+  // into it.
   explicit TextStorage(size_t expected,
-                       std::shared_ptr<const TextStorage> earlier = nullptr);
+                       std::shared_ptr<const TextStorage> earlier = nullptr,
+                       std::shared_ptr<const platform::FileBytes> answer =
+                           nullptr);
 
   // A lasting copy of `text`.
   std::string_view Keep(std::string_view text);
@@ -59,6 +65,7 @@ class TextStorage {
   size_t left_ = 0;
   size_t next_block_ = 0;
   std::shared_ptr<const TextStorage> earlier_;
+  std::shared_ptr<const platform::FileBytes> answer_;
 };
 
 // The text fields of the rows below view into the record's `Storage`, which
@@ -76,9 +83,13 @@ struct ListMessagesResponse {
   // The texts the rows view into.
   std::shared_ptr<const TextStorage> Storage;
 
-  // Decodes one whole XML document into this fresh record. On failure the
+  // Decodes one whole XML document into this fresh record; the texts are
+  // copied, so the document may go when this returns. On failure the
   // record's contents are of no use.
   Result<void> FromXML(std::string_view document);
+  // The same for a document the record keeps: texts that stand in it as
+  // they read are views into it, and the record holds it alive.
+  Result<void> FromXML(std::shared_ptr<const platform::FileBytes> document);
 };
 
 struct ViewMessageResponseRow {
@@ -99,9 +110,13 @@ struct ViewMessageResponse {
   // The texts the rows view into.
   std::shared_ptr<const TextStorage> Storage;
 
-  // Decodes one whole XML document into this fresh record. On failure the
+  // Decodes one whole XML document into this fresh record; the texts are
+  // copied, so the document may go when this returns. On failure the
   // record's contents are of no use.
   Result<void> FromXML(std::string_view document);
+  // The same for a document the record keeps: texts that stand in it as
+  // they read are views into it, and the record holds it alive.
+  Result<void> FromXML(std::shared_ptr<const platform::FileBytes> document);
 };
 
 }  // namespace mxarc::models

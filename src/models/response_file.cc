@@ -14,17 +14,16 @@ template <typename Response>
 Result<Response> load(std::string_view path, platform::FileSystem& files) {
   Result<std::string> absolute = files.AbsolutePath(path);
   if (!absolute.ok()) return Error(std::string(kInvalidPath));
+  Result<std::shared_ptr<const platform::FileBytes>> bytes =
+      files.ReadFile(absolute.value());
+  if (!bytes.ok()) {
+    return Error(std::string(kUnableToRead) + absolute.value());
+  }
+  // The record keeps the file's bytes and views into them, so its texts
+  // cost no copies.
   Response response;
-  {
-    // The bytes are dropped as soon as they are decoded, so the file and the
-    // records it becomes share memory only while decoding.
-    Result<std::string> bytes = files.ReadFile(absolute.value());
-    if (!bytes.ok()) {
-      return Error(std::string(kUnableToRead) + absolute.value());
-    }
-    if (!response.FromXML(bytes.value()).ok()) {
-      return Error(std::string(kUnableToParse) + absolute.value());
-    }
+  if (!response.FromXML(std::move(bytes).value()).ok()) {
+    return Error(std::string(kUnableToParse) + absolute.value());
   }
   return response;
 }

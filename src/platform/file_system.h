@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "platform/file_bytes.h"
 
 namespace mxarc::platform {
 
@@ -34,10 +35,13 @@ class FileSystem {
   // directory" (the operation, the path, ": ", the system's message).
   virtual Result<FileStatus> Stat(const std::string& path) = 0;
 
-  // The whole contents of the file at `path`, read until its end (not by the
-  // size its status reports, so a FIFO is read whole). The error carries the
-  // system's message.
-  virtual Result<std::string> ReadFile(const std::string& path) = 0;
+  // The whole contents of the file at `path`. A large regular file may be
+  // mapped rather than copied, and is then taken at the size it has when
+  // opened; anything else is read until its end (not by the size its status
+  // reports, so a FIFO is read whole). The error carries the system's
+  // message.
+  virtual Result<std::shared_ptr<const FileBytes>> ReadFile(
+      const std::string& path) = 0;
 };
 
 // The real file system of this platform.

@@ -9,29 +9,34 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/memory.h"
 
 namespace mxarc::platform {
 namespace {
 
 std::string systemMessage(int error) { return std::strerror(error); }
 
-// Asks the kernel to back the whole 2 MiB pages inside [data, data + size)
-// with huge pages. A large answer is read into fresh memory, and faulting it
-// in 4 KiB pages costs more than copying the bytes; with huge pages a 70 MB
-// file takes a few dozen faults instead of 17,000. Only advice: without
-// transparent huge pages nothing changes.
-void adviseHugePages(char* data, size_t size) {
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  if (size < 2 * kHugePage) return;
-  const uintptr_t begin =
-      (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t end =
-      (reinterpret_cast<uintptr_t>(data) + size) & ~(kHugePage - 1);
-  if (end > begin) {
-    (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+// A regular file mapped whole, read-only and private.
+class MappedBytes : public FileBytes {
+ public:
+  MappedBytes(void* data, size_t size) : data_(data), size_(size) {
+    view_ = std::string_view(static_cast<const char*>(data), size);
   }
-}
+  ~MappedBytes() override { ::munmap(data_, size_); }
+
+ private:
+  void* data_;
+  size_t size_;
+};
+
+// Files from this size on are mapped rather than read: the pages the system
+// already holds for the file are then used as they are, without a copy and
+// without a fault per fresh page of a buffer (which on some machines costs
+// more than the copy). Below it, a read costs less than setting up a mapping.
+constexpr off_t kMapFrom = off_t{64} * 1024;
 
 // Removes ".", ".." and repeated "/" from an absolute path without looking at
 // the file system, the way Windows resolves paths; ".." at the root stays at
@@ -96,26 +101,42 @@ class PosixFileSystem : public FileSystem {
     return FileStatus{.is_directory = S_ISDIR(info.st_mode)};
   }
 
-  Result<std::string> ReadFile(const std::string& path) override {
+  Result<std::shared_ptr<const FileBytes>> ReadFile(
+      const std::string& path) override {
     int fd;
     do {
       fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Error("open " + path + ": " + systemMessage(errno));
+    struct stat info;
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (regular && info.st_size >= kMapFrom &&
+        static_cast<uintmax_t>(info.st_size) <= SIZE_MAX) {
+      // A regular file is taken at the size it has now. The pages are mapped
+      // at once (MAP_POPULATE), in as few steps as the system can.
+      const size_t size = static_cast<size_t>(info.st_size);
+      void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE,
+                          fd, 0);
+      if (data != MAP_FAILED) {
+        ::close(fd);
+        return std::shared_ptr<const FileBytes>(
+            std::make_shared<MappedBytes>(data, size));
+      }
+      // A file that cannot be mapped is read instead.
+    }
     std::string contents;
     // The reported size is only a first guess for the buffer (one byte more,
     // so that the read which finds the end needs no room of its own); the
     // read goes on until the end of the file, so a FIFO or a growing file is
     // read whole.
-    struct stat info;
     size_t guess = 65536;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    if (regular && info.st_size > 0) {
       guess = static_cast<size_t>(info.st_size) + 1;
     }
     // Reserving first leaves the memory untouched, so the advice comes before
     // the first fault.
     contents.reserve(guess);
-    adviseHugePages(contents.data(), contents.capacity());
+    AdviseHugePages(contents.data(), contents.capacity());
     contents.resize(guess);
     size_t used = 0;
     for (;;) {
@@ -133,7 +154,7 @@ class PosixFileSystem : public FileSystem {
     }
     ::close(fd);
     contents.resize(used);
-    return contents;
+    return BytesInMemory(std::move(contents));
   }
 };
 

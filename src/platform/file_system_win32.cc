@@ -1,6 +1,9 @@
 #include "platform/file_system.h"
 
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 // The shell headers need the types of <windows.h>.
 // clang-format off
@@ -32,6 +35,23 @@ class HandleCloser {
  private:
   HANDLE handle_;
 };
+
+// A file mapped whole, read-only.
+class MappedBytes : public FileBytes {
+ public:
+  MappedBytes(const void* data, size_t size) : data_(data) {
+    view_ = std::string_view(static_cast<const char*>(data), size);
+  }
+  ~MappedBytes() override { ::UnmapViewOfFile(data_); }
+
+ private:
+  const void* data_;
+};
+
+// Files from this size on are mapped rather than read: the pages the system
+// already holds for the file are then used as they are, without a copy.
+// Below it, a read costs less than setting up a mapping.
+constexpr LONGLONG kMapFrom = LONGLONG{64} * 1024;
 
 std::optional<std::string> profileFolder() {
   wchar_t* folder = nullptr;
@@ -115,7 +135,8 @@ class WindowsFileSystem : public FileSystem {
                                        FILE_ATTRIBUTE_DIRECTORY) != 0};
   }
 
-  Result<std::string> ReadFile(const std::string& path) override {
+  Result<std::shared_ptr<const FileBytes>> ReadFile(
+      const std::string& path) override {
     const HANDLE file =
         ::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -124,14 +145,29 @@ class WindowsFileSystem : public FileSystem {
       return Error("open " + path + ": " + SystemMessage(::GetLastError()));
     }
     HandleCloser closer(file);
+    LARGE_INTEGER size;
+    const bool sized = ::GetFileType(file) == FILE_TYPE_DISK &&
+                       ::GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
+                       size.QuadPart < (1LL << 40);
+    if (sized && size.QuadPart >= kMapFrom) {
+      // While the view exists the file cannot be made shorter, so the
+      // mapped bytes stay readable.
+      const HANDLE mapping = ::CreateFileMappingW(file, nullptr, PAGE_READONLY,
+                                                  0, 0, nullptr);
+      if (mapping != nullptr) {
+        const HandleCloser mapping_closer(mapping);
+        const void* data = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+        if (data != nullptr) {
+          return std::shared_ptr<const FileBytes>(std::make_shared<MappedBytes>(
+              data, static_cast<size_t>(size.QuadPart)));
+        }
+      }
+      // A file that cannot be mapped is read instead.
+    }
     // The reported size is only a first guess for the buffer; the read goes
     // on until the end, so a pipe or a growing file is read whole.
     std::string contents;
-    LARGE_INTEGER size;
-    if (::GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
-        size.QuadPart < (1LL << 40)) {
-      contents.reserve(static_cast<size_t>(size.QuadPart) + 1);
-    }
+    if (sized) contents.reserve(static_cast<size_t>(size.QuadPart) + 1);
     size_t used = 0;
     for (;;) {
       if (contents.size() - used < 65536) {
@@ -152,7 +188,7 @@ class WindowsFileSystem : public FileSystem {
       used += got;
     }
     contents.resize(used);
-    return contents;
+    return BytesInMemory(std::move(contents));
   }
 };
 

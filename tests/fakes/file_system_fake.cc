@@ -51,7 +51,8 @@ Result<platform::FileStatus> FakeFileSystem::Stat(const std::string& path) {
   return Error("stat " + path + ": No such file or directory");
 }
 
-Result<std::string> FakeFileSystem::ReadFile(const std::string& path) {
+Result<std::shared_ptr<const platform::FileBytes>> FakeFileSystem::ReadFile(
+    const std::string& path) {
   if (auto it = read_errors.find(path); it != read_errors.end()) {
     return Error("open " + path + ": " + it->second);
   }
@@ -62,7 +63,7 @@ Result<std::string> FakeFileSystem::ReadFile(const std::string& path) {
     }
     return Error("open " + path + ": No such file or directory");
   }
-  return it->second;
+  return platform::BytesInMemory(it->second);
 }
 
 void FakeFileSystem::AddFile(const std::string& path, std::string contents) {

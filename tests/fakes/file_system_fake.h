@@ -2,6 +2,7 @@
 #define MXARC_FAKES_FILE_SYSTEM_FAKE_H_
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,7 +23,8 @@ class FakeFileSystem : public platform::FileSystem {
   Result<std::string> AbsolutePath(std::string_view path) override;
   std::optional<std::string> HomeDirectory() override { return home; }
   Result<platform::FileStatus> Stat(const std::string& path) override;
-  Result<std::string> ReadFile(const std::string& path) override;
+  Result<std::shared_ptr<const platform::FileBytes>> ReadFile(
+      const std::string& path) override;
 
   void AddFile(const std::string& path, std::string contents);
   void AddDirectory(const std::string& path);

@@ -46,7 +46,8 @@ class MemoryFileSystem : public platform::FileSystem {
     return platform::FileStatus{};
   }
 
-  Result<std::string> ReadFile(const std::string& path) override {
+  Result<std::shared_ptr<const platform::FileBytes>> ReadFile(
+      const std::string& path) override {
     if (auto it = unreadable.find(path); it != unreadable.end()) {
       return Error("open " + path + ": " + it->second);
     }
@@ -54,7 +55,7 @@ class MemoryFileSystem : public platform::FileSystem {
     if (it == files.end()) {
       return Error("open " + path + ": No such file or directory");
     }
-    return it->second;
+    return platform::BytesInMemory(it->second);
   }
 };
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -89,15 +90,44 @@ TEST(PosixFileSystem, ReadsAFifoToItsEnd) {
     ::_exit(0);
   }
   auto fs = NewSystemFileSystem();
-  Result<std::string> got = fs->ReadFile(path);
+  Result<std::shared_ptr<const FileBytes>> got = fs->ReadFile(path);
   ::unlink(path.c_str());
   ASSERT_TRUE(got.ok());
-  EXPECT_EQ(payload.size(), got.value().size());
+  EXPECT_EQ(payload, got.value()->view());
+}
+
+// Small files are read, large ones mapped; either way the bytes are the
+// file's, and they stay readable after the file system object and the file
+// itself are gone.
+TEST(PosixFileSystem, ReadsRegularFilesOfEverySizeWhole) {
+  const std::string path =
+      "/tmp/mxarc-read-" + std::to_string(static_cast<long>(::getpid()));
+  for (const size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536},
+                            size_t{65537}, size_t{300001}}) {
+    SCOPED_TRACE(size);
+    std::string contents(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+      contents[i] = static_cast<char>('a' + i % 23);
+    }
+    {
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(static_cast<ssize_t>(size),
+                ::write(fd, contents.data(), contents.size()));
+      ::close(fd);
+    }
+    Result<std::shared_ptr<const FileBytes>> got =
+        NewSystemFileSystem()->ReadFile(path);
+    ::unlink(path.c_str());
+    ASSERT_TRUE(got.ok()) << got.error().message();
+    EXPECT_EQ(contents, got.value()->view());
+  }
 }
 
 TEST(PosixFileSystem, FailsToReadAMissingFile) {
   auto fs = NewSystemFileSystem();
-  Result<std::string> got = fs->ReadFile("/nonexistent-mxarc/x");
+  Result<std::shared_ptr<const FileBytes>> got =
+      fs->ReadFile("/nonexistent-mxarc/x");
   ASSERT_FALSE(got.ok());
   EXPECT_NE(std::string::npos, got.error().message().find("No such file"));
 }
