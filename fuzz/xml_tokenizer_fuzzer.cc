@@ -17,15 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // No document of n bytes has more than n + 2 tokens (a self-closing
   // element gives two tokens for its three or more bytes, and the end of
   // the document one more).
+  mxarc::xml::Token token;
   for (size_t calls = 0; calls <= size + 2; ++calls) {
-    mxarc::Result<mxarc::xml::Token> token = tokenizer.Next();
-    if (!token.ok()) {
-      const std::string first = token.error().message();
-      mxarc::Result<mxarc::xml::Token> again = tokenizer.Next();
-      if (again.ok() || again.error().message() != first) std::abort();
+    if (!tokenizer.Read(&token)) {
+      const std::string first = tokenizer.error().message();
+      if (tokenizer.Read(&token) || tokenizer.error().message() != first) {
+        std::abort();
+      }
       return 0;
     }
-    if (token.value().kind == TokenKind::kEndOfDocument) return 0;
+    if (token.kind == TokenKind::kEndOfDocument) return 0;
   }
   std::abort();
 }

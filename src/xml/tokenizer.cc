@@ -525,12 +525,6 @@ bool Tokenizer::readBang(Token* token) {
   return readDirective(token);
 }
 
-Result<Token> Tokenizer::Next() {
-  Token token;
-  if (!Read(&token)) return *error_;
-  return token;
-}
-
 bool Tokenizer::Read(Token* token) {
   if (error_) return false;
   *token = Token();

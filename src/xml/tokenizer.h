@@ -32,8 +32,7 @@ struct Name {
 };
 
 // One piece of the document. The views point into the document or into the
-// tokenizer's own buffer and stay valid only until the tokenizer is next
-// called (Next() or Read()).
+// tokenizer's own buffer and stay valid only until Read() is next called.
 struct Token {
   TokenKind kind = TokenKind::kEndOfDocument;
   // Start and end elements: the element's name. Processing instructions: the
@@ -71,11 +70,9 @@ class Tokenizer {
   explicit Tokenizer(std::string_view document,
                      Scanning scanning = Scanning::kBulk);
 
-  Result<Token> Next();
-
-  // Next() without the Result around the token, for readers of large
-  // documents, where building and checking one per token shows: fills
-  // *token and returns true, or returns false, and error() says why.
+  // Reads the next token: fills *token and returns true, or returns false,
+  // and error() says why. Once the root has ended, every call gives
+  // kEndOfDocument; after an error, every call fails again with it.
   bool Read(Token* token);
 
   // The error after Read() returned false.

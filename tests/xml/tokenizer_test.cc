@@ -12,10 +12,9 @@ namespace {
 // Reads the whole document and writes each token in a compact form:
 // <p:x> and </x> for elements, "text" for character data, !text! for a
 // comment, ?target|body? for a processing instruction, <!text> for a
-// directive; a failure ends the list with "error: " and its text. Reads
-// with Next(), or with Read() when `with_read` is set, searching text runs
-// as `scanning` says.
-std::string tokens(std::string_view document, bool with_read = false,
+// directive; a failure ends the list with "error: " and its text. Text runs
+// are searched as `scanning` says.
+std::string tokens(std::string_view document,
                    Tokenizer::Scanning scanning = Tokenizer::Scanning::kBulk) {
   Tokenizer reader(document, scanning);
   std::string out;
@@ -26,13 +25,7 @@ std::string tokens(std::string_view document, bool with_read = false,
   };
   Token t;
   for (;;) {
-    if (with_read) {
-      if (!reader.Read(&t)) return out + "error: " + reader.error().message();
-    } else {
-      Result<Token> next = reader.Next();
-      if (!next.ok()) return out + "error: " + next.error().message();
-      t = next.value();
-    }
+    if (!reader.Read(&t)) return out + "error: " + reader.error().message();
     std::string name(t.name.prefix);
     if (!name.empty()) name += ':';
     name += t.name.local;
@@ -71,9 +64,7 @@ void check(const Case* begin, const Case* end) {
   for (const Case* c = begin; c != end; ++c) {
     SCOPED_TRACE(testing::Message() << "document: " << c->document);
     EXPECT_EQ(c->expected, tokens(c->document));
-    EXPECT_EQ(c->expected, tokens(c->document, /*with_read=*/true));
-    EXPECT_EQ(c->expected, tokens(c->document, /*with_read=*/true,
-                                  Tokenizer::Scanning::kScalar));
+    EXPECT_EQ(c->expected, tokens(c->document, Tokenizer::Scanning::kScalar));
   }
 }
 
@@ -485,17 +476,6 @@ TEST(XmlTokenizer, RejectsInvalidUtf8Anywhere) {
 }
 
 TEST(XmlTokenizer, KeepsReturningTheFirstError) {
-  Tokenizer reader("<r></x>");
-  ASSERT_TRUE(reader.Next().ok());
-  for (int i = 0; i < 2; ++i) {
-    Result<Token> next = reader.Next();
-    ASSERT_FALSE(next.ok());
-    EXPECT_EQ("XML syntax error on line 1: element <r> closed by </x>",
-              next.error().message());
-  }
-}
-
-TEST(XmlTokenizer, ReadKeepsReturningTheFirstError) {
   const Case cases[] = {
       {"<r></x>", "XML syntax error on line 1: element <r> closed by </x>"},
       {"", "EOF"},
@@ -522,10 +502,10 @@ TEST(XmlTokenizer, ReadsAMillionNestedElementsWithoutRecursion) {
   Tokenizer reader(document);
   size_t deepest = 0;
   size_t count = 0;
+  Token token;
   for (;;) {
-    Result<Token> next = reader.Next();
-    ASSERT_TRUE(next.ok()) << next.error().message();
-    if (next.value().kind == TokenKind::kEndOfDocument) break;
+    ASSERT_TRUE(reader.Read(&token)) << reader.error().message();
+    if (token.kind == TokenKind::kEndOfDocument) break;
     deepest = std::max(deepest, reader.depth());
     ++count;
   }
@@ -592,12 +572,12 @@ TEST(XmlTokenizer, BulkSearchReadsLikeTheByteLoopAtEveryPosition) {
         document.append(40 - at, 'y');
         document += run.close;
         SCOPED_TRACE(testing::Message() << "document: " << document);
-        EXPECT_EQ(tokens(document, true, Tokenizer::Scanning::kScalar),
-                  tokens(document, true, Tokenizer::Scanning::kBulk));
+        EXPECT_EQ(tokens(document, Tokenizer::Scanning::kScalar),
+                  tokens(document, Tokenizer::Scanning::kBulk));
         // Cut short inside the run: the end of the input is found alike.
         const std::string cut = document.substr(0, run.open.size() + at + 1);
-        EXPECT_EQ(tokens(cut, true, Tokenizer::Scanning::kScalar),
-                  tokens(cut, true, Tokenizer::Scanning::kBulk));
+        EXPECT_EQ(tokens(cut, Tokenizer::Scanning::kScalar),
+                  tokens(cut, Tokenizer::Scanning::kBulk));
       }
     }
   }
