@@ -136,7 +136,7 @@ class PendingText {
 template <typename Response>
 Result<void> decodeDocument(
     std::string_view document, Response& response,
-    std::shared_ptr<const platform::FileBytes> answer = nullptr) {
+    std::shared_ptr<platform::FileBytes> answer = nullptr) {
   using Row = typename decltype(response.Rows)::value_type;
   XMLName& response_name = response.XMLResponse;
   std::vector<Row>& rows = response.Rows;
@@ -144,10 +144,16 @@ Result<void> decodeDocument(
   // document's size is room enough for all of them.
   // A record decoded into before keeps its rows, and they their texts.
   const bool in_place = answer != nullptr;
+  platform::FileBytes* const bytes = answer.get();
   auto storage = std::make_shared<TextStorage>(
       document.size(), std::move(response.Storage), std::move(answer));
   response.Storage = storage;
-  xml::Tokenizer reader(document);
+  // Where the answer's bytes may be changed, texts that references or line
+  // ends rewrite are rewritten in place and stay views too.
+  xml::Tokenizer reader =
+      bytes == nullptr ? xml::Tokenizer(document)
+                       : xml::Tokenizer::Rewriting(
+                             document, [bytes] { return bytes->Writable(); });
   xml::Token token;
   for (;;) {
     if (!reader.Read(&token)) return reader.error();
@@ -267,7 +273,7 @@ Result<void> ListMessagesResponse::FromXML(std::string_view document) {
 }
 
 Result<void> ListMessagesResponse::FromXML(
-    std::shared_ptr<const platform::FileBytes> document) {
+    std::shared_ptr<platform::FileBytes> document) {
   const std::string_view bytes = document->view();
   return decodeDocument(bytes, *this, std::move(document));
 }
@@ -277,7 +283,7 @@ Result<void> ViewMessageResponse::FromXML(std::string_view document) {
 }
 
 Result<void> ViewMessageResponse::FromXML(
-    std::shared_ptr<const platform::FileBytes> document) {
+    std::shared_ptr<platform::FileBytes> document) {
   const std::string_view bytes = document->view();
   return decodeDocument(bytes, *this, std::move(document));
 }

@@ -51,10 +51,9 @@ class TextStorage {
   // decoding into the same record, whose rows still view into it.
   // `answer`, when given, is kept alive with this storage, so texts may view
   // into it.
-  explicit TextStorage(size_t expected,
-                       std::shared_ptr<const TextStorage> earlier = nullptr,
-                       std::shared_ptr<const platform::FileBytes> answer =
-                           nullptr);
+  explicit TextStorage(
+      size_t expected, std::shared_ptr<const TextStorage> earlier = nullptr,
+      std::shared_ptr<const platform::FileBytes> answer = nullptr);
 
   // A lasting copy of `text`.
   std::string_view Keep(std::string_view text);
@@ -89,7 +88,9 @@ struct ListMessagesResponse {
   Result<void> FromXML(std::string_view document);
   // The same for a document the record keeps: texts that stand in it as
   // they read are views into it, and the record holds it alive.
-  Result<void> FromXML(std::shared_ptr<const platform::FileBytes> document);
+  // Texts that references or line ends change are rewritten in place when
+  // the bytes allow it.
+  Result<void> FromXML(std::shared_ptr<platform::FileBytes> document);
 };
 
 struct ViewMessageResponseRow {
@@ -116,7 +117,9 @@ struct ViewMessageResponse {
   Result<void> FromXML(std::string_view document);
   // The same for a document the record keeps: texts that stand in it as
   // they read are views into it, and the record holds it alive.
-  Result<void> FromXML(std::shared_ptr<const platform::FileBytes> document);
+  // Texts that references or line ends change are rewritten in place when
+  // the bytes allow it.
+  Result<void> FromXML(std::shared_ptr<platform::FileBytes> document);
 };
 
 }  // namespace mxarc::models

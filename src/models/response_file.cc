@@ -14,7 +14,7 @@ template <typename Response>
 Result<Response> load(std::string_view path, platform::FileSystem& files) {
   Result<std::string> absolute = files.AbsolutePath(path);
   if (!absolute.ok()) return Error(std::string(kInvalidPath));
-  Result<std::shared_ptr<const platform::FileBytes>> bytes =
+  Result<std::shared_ptr<platform::FileBytes>> bytes =
       files.ReadFile(absolute.value());
   if (!bytes.ok()) {
     return Error(std::string(kUnableToRead) + absolute.value());

@@ -8,7 +8,8 @@ namespace {
 class StringBytes : public FileBytes {
  public:
   explicit StringBytes(std::string contents) : contents_(std::move(contents)) {
-    view_ = contents_;
+    data_ = contents_.data();
+    size_ = contents_.size();
   }
 
  private:
@@ -17,7 +18,7 @@ class StringBytes : public FileBytes {
 
 }  // namespace
 
-std::shared_ptr<const FileBytes> BytesInMemory(std::string contents) {
+std::shared_ptr<FileBytes> BytesInMemory(std::string contents) {
   return std::make_shared<StringBytes>(std::move(contents));
 }
 

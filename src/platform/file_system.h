@@ -40,7 +40,7 @@ class FileSystem {
   // opened; anything else is read until its end (not by the size its status
   // reports, so a FIFO is read whole). The error carries the system's
   // message.
-  virtual Result<std::shared_ptr<const FileBytes>> ReadFile(
+  virtual Result<std::shared_ptr<FileBytes>> ReadFile(
       const std::string& path) = 0;
 };
 

@@ -36,16 +36,15 @@ class HandleCloser {
   HANDLE handle_;
 };
 
-// A file mapped whole, read-only.
+// A file mapped whole, copy-on-write: its pages are the file's until one is
+// written, which then gets a copy of its own.
 class MappedBytes : public FileBytes {
  public:
-  MappedBytes(const void* data, size_t size) : data_(data) {
-    view_ = std::string_view(static_cast<const char*>(data), size);
+  MappedBytes(void* data, size_t size) {
+    data_ = static_cast<char*>(data);
+    size_ = size;
   }
   ~MappedBytes() override { ::UnmapViewOfFile(data_); }
-
- private:
-  const void* data_;
 };
 
 // Files from this size on are mapped rather than read: the pages the system
@@ -135,7 +134,7 @@ class WindowsFileSystem : public FileSystem {
                                        FILE_ATTRIBUTE_DIRECTORY) != 0};
   }
 
-  Result<std::shared_ptr<const FileBytes>> ReadFile(
+  Result<std::shared_ptr<FileBytes>> ReadFile(
       const std::string& path) override {
     const HANDLE file =
         ::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
@@ -152,13 +151,13 @@ class WindowsFileSystem : public FileSystem {
     if (sized && size.QuadPart >= kMapFrom) {
       // While the view exists the file cannot be made shorter, so the
       // mapped bytes stay readable.
-      const HANDLE mapping = ::CreateFileMappingW(file, nullptr, PAGE_READONLY,
-                                                  0, 0, nullptr);
+      const HANDLE mapping =
+          ::CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
       if (mapping != nullptr) {
         const HandleCloser mapping_closer(mapping);
-        const void* data = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+        void* data = ::MapViewOfFile(mapping, FILE_MAP_COPY, 0, 0, 0);
         if (data != nullptr) {
-          return std::shared_ptr<const FileBytes>(std::make_shared<MappedBytes>(
+          return std::shared_ptr<FileBytes>(std::make_shared<MappedBytes>(
               data, static_cast<size_t>(size.QuadPart)));
         }
       }

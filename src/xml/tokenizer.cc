@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "base/ascii.h"
 #include "text/utf8.h"
@@ -45,6 +46,14 @@ char entityValue(std::string_view name) {
 Tokenizer::Tokenizer(std::string_view document, Scanning scanning)
     : in_(document), bulk_(scanning == Scanning::kBulk) {}
 
+Tokenizer Tokenizer::Rewriting(std::string_view document,
+                               std::function<char*()> writable,
+                               Scanning scanning) {
+  Tokenizer reader(document, scanning);
+  reader.make_writable_ = std::move(writable);
+  return reader;
+}
+
 size_t Tokenizer::findTextStop(size_t i) const {
   return bulk_ ? FindTextStopBulk(in_.data(), i, in_.size())
                : FindTextStopScalar(in_.data(), i, in_.size());
@@ -59,9 +68,11 @@ size_t Tokenizer::findBodyStop(size_t i, char stop) const {
 // otherwise, and counting on the way would cost every byte a comparison.
 bool Tokenizer::fail(size_t pos, std::string_view reason) {
   const std::string_view before = in_.substr(0, pos);
-  const size_t line =
-      1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
-  error_ = SyntaxError(line, reason);
+  ptrdiff_t line = 1 + std::count(before.begin(), before.end(), '\n');
+  for (const auto& [end, fix] : line_fixes_) {
+    if (end <= pos) line += fix;
+  }
+  error_ = SyntaxError(static_cast<size_t>(line), reason);
   return false;
 }
 
@@ -279,11 +290,33 @@ bool Tokenizer::scanText(TextMode mode, char quote, std::string_view* out) {
   if (!keep) return true;
   if (!copied) {
     *out = in_.substr(start, end - start);
-  } else {
-    scratch_.append(p + flushed, end - flushed);
-    *out = scratch_;
+    return true;
   }
+  scratch_.append(p + flushed, end - flushed);
+  *out = keepRewritten(start, end);
   return true;
+}
+
+std::string_view Tokenizer::keepRewritten(size_t start, size_t end) {
+  if (make_writable_) {
+    writable_ = make_writable_();
+    make_writable_ = nullptr;
+  }
+  if (writable_ == nullptr) return scratch_;
+  // Written over its own markup, which the reader has left behind; the
+  // bytes the text no longer needs become spaces, so its line feeds are
+  // only those it shows.
+  const auto lineFeeds = [&] {
+    return std::count(in_.begin() + static_cast<ptrdiff_t>(start),
+                      in_.begin() + static_cast<ptrdiff_t>(end), '\n');
+  };
+  const ptrdiff_t before = lineFeeds();
+  char* const rest =
+      std::copy(scratch_.begin(), scratch_.end(), writable_ + start);
+  std::fill(rest, writable_ + end, ' ');
+  const ptrdiff_t fix = before - lineFeeds();
+  if (fix != 0) line_fixes_.emplace_back(end, fix);
+  return in_.substr(start, scratch_.size());
 }
 
 bool Tokenizer::readEndTag(Token* token) {

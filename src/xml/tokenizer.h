@@ -2,9 +2,11 @@
 #define MXARC_XML_TOKENIZER_H_
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -70,6 +72,18 @@ class Tokenizer {
   explicit Tokenizer(std::string_view document,
                      Scanning scanning = Scanning::kBulk);
 
+  // A reader that may rewrite the document: character data and CDATA
+  // sections that references or carriage returns change are written over
+  // their own bytes (never longer than the markup they come from), so every
+  // text token is a view into the document that stays valid as long as the
+  // document does. Errors read exactly as for the document unchanged.
+  // `writable` is called once, when the first text must be rewritten, and
+  // gives the document's bytes, at the same address, ready to be changed;
+  // when it gives null, changed texts are copied as by a plain reader.
+  static Tokenizer Rewriting(std::string_view document,
+                             std::function<char*()> writable,
+                             Scanning scanning = Scanning::kBulk);
+
   // Reads the next token: fills *token and returns true, or returns false,
   // and error() says why. Once the root has ended, every call gives
   // kEndOfDocument; after an error, every call fails again with it.
@@ -86,6 +100,10 @@ class Tokenizer {
 
  private:
   enum class TextMode { kCharData, kCdata, kAttribute };
+
+  // Hands out a rewritten text: in place when the document allows it,
+  // else from scratch_.
+  std::string_view keepRewritten(size_t start, size_t end);
 
   size_t findTextStop(size_t i) const;
   size_t findBodyStop(size_t i, char stop) const;
@@ -105,6 +123,14 @@ class Tokenizer {
   void skipSpace();
 
   std::string_view in_;
+  // The document's bytes once they may be rewritten, else null; until then,
+  // what makes them so.
+  char* writable_ = nullptr;
+  std::function<char*()> make_writable_;
+  // For each rewritten text whose line feeds changed in number: where it
+  // ends, and how many line feeds it had before less how many it has now, so
+  // that a later error still counts the document's lines as written.
+  std::vector<std::pair<size_t, ptrdiff_t>> line_fixes_;
   size_t pos_ = 0;
   std::vector<Name> open_;
   std::string scratch_;

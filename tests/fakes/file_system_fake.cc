@@ -51,7 +51,7 @@ Result<platform::FileStatus> FakeFileSystem::Stat(const std::string& path) {
   return Error("stat " + path + ": No such file or directory");
 }
 
-Result<std::shared_ptr<const platform::FileBytes>> FakeFileSystem::ReadFile(
+Result<std::shared_ptr<platform::FileBytes>> FakeFileSystem::ReadFile(
     const std::string& path) {
   if (auto it = read_errors.find(path); it != read_errors.end()) {
     return Error("open " + path + ": " + it->second);

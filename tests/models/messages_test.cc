@@ -3,53 +3,75 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/file_bytes.h"
 
 namespace mxarc::models {
 namespace {
 
+// Decodes `document` twice, from a view (texts copied) and from bytes the
+// record keeps (texts viewed, changed ones rewritten in place), requires the
+// same outcome and returns it: `show` of the record, or "error: " and the
+// text.
+template <typename Response, typename Show>
+std::string decodeBothWays(std::string_view document, Show show) {
+  const auto outcome = [&](Response& response, const Result<void>& result) {
+    return result.ok() ? show(response) : "error: " + result.error().message();
+  };
+  Response copied;
+  const Result<void> from_view = copied.FromXML(document);
+  Response kept;
+  const Result<void> from_bytes =
+      kept.FromXML(platform::BytesInMemory(std::string(document)));
+  const std::string shown = outcome(copied, from_view);
+  EXPECT_EQ(shown, outcome(kept, from_bytes)) << "decoded from kept bytes";
+  return shown;
+}
+
 // The decoded list as "id,received" per row, each row in brackets, or
 // "error: " and the text.
 std::string decodeList(std::string_view document) {
-  ListMessagesResponse response;
-  Result<void> result = response.FromXML(document);
-  if (!result.ok()) return "error: " + result.error().message();
-  std::string out;
-  for (const ListMessagesResponseRow& row : response.Rows) {
-    // Appended piece by piece: GCC 12 at -O3 reports a false overlapping
-    // copy (-Wrestrict) for a literal + std::string chain.
-    out += "[";
-    out += std::to_string(row.ID);
-    out += ",";
-    out += row.Received;
-    out += "]";
-  }
-  return out;
+  return decodeBothWays<ListMessagesResponse>(
+      document, [](const ListMessagesResponse& response) {
+        std::string out;
+        for (const ListMessagesResponseRow& row : response.Rows) {
+          // Appended piece by piece: GCC 12 at -O3 reports a false
+          // overlapping copy (-Wrestrict) for a literal + std::string chain.
+          out += "[";
+          out += std::to_string(row.ID);
+          out += ",";
+          out += row.Received;
+          out += "]";
+        }
+        return out;
+      });
 }
 
 // The decoded details as "id|from|to|subject|body|bodytype|attachments|
 // received" per row, each row in brackets, or "error: " and the text.
 std::string decodeView(std::string_view document) {
-  ViewMessageResponse response;
-  Result<void> result = response.FromXML(document);
-  if (!result.ok()) return "error: " + result.error().message();
-  std::string out;
-  for (const ViewMessageResponseRow& row : response.Rows) {
-    out += "[";
-    out += std::to_string(row.ID);
-    for (std::string_view field :
-         {std::string_view(row.From), std::string_view(row.To),
-          std::string_view(row.Subject), std::string_view(row.Body),
-          std::string_view(row.BodyType),
-          std::string_view(row.Attachments ? "true" : "false"),
-          std::string_view(row.Received)}) {
-      out += "|";
-      out += field;
-    }
-    out += "]";
-  }
-  return out;
+  return decodeBothWays<ViewMessageResponse>(
+      document, [](const ViewMessageResponse& response) {
+        std::string out;
+        for (const ViewMessageResponseRow& row : response.Rows) {
+          out += "[";
+          out += std::to_string(row.ID);
+          for (std::string_view field :
+               {std::string_view(row.From), std::string_view(row.To),
+                std::string_view(row.Subject), std::string_view(row.Body),
+                std::string_view(row.BodyType),
+                std::string_view(row.Attachments ? "true" : "false"),
+                std::string_view(row.Received)}) {
+            out += "|";
+            out += field;
+          }
+          out += "]";
+        }
+        return out;
+      });
 }
 
 struct Case {
@@ -266,6 +288,35 @@ TEST(ViewMessageResponse, DecodesEveryField) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.document);
     EXPECT_EQ(c.expected, decodeView(c.document));
+  }
+}
+
+// Decoded from bytes it keeps, a record views into them for every text, the
+// rewritten ones included, and the bytes live as long as the record (or a
+// copy of it) does.
+TEST(ViewMessageResponse, KeepsItsTextsInTheAnswersBytes) {
+  std::shared_ptr<platform::FileBytes> bytes = platform::BytesInMemory(
+      "<response>\r\n<row><id>4</id><from>a &amp; b</from><to>t</to>"
+      "<subject><![CDATA[s\r\n]]></subject><body>x\r\ny&#10;z</body>"
+      "<received>r</received></row>\r\n</response>");
+  const std::string_view all = bytes->view();
+  ViewMessageResponse copy;
+  {
+    ViewMessageResponse response;
+    ASSERT_TRUE(response.FromXML(bytes).ok());
+    bytes.reset();
+    copy = response;
+  }
+  ASSERT_EQ(1u, copy.Rows.size());
+  const ViewMessageResponseRow& row = copy.Rows[0];
+  EXPECT_EQ("a & b", row.From);
+  EXPECT_EQ("s\n", row.Subject);
+  EXPECT_EQ("x\ny\nz", row.Body);
+  for (const std::string_view text :
+       {row.From, row.To, row.Subject, row.Body, row.Received}) {
+    SCOPED_TRACE(text);
+    EXPECT_GE(text.data(), all.data());
+    EXPECT_LE(text.data() + text.size(), all.data() + all.size());
   }
 }
 

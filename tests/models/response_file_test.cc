@@ -46,7 +46,7 @@ class MemoryFileSystem : public platform::FileSystem {
     return platform::FileStatus{};
   }
 
-  Result<std::shared_ptr<const platform::FileBytes>> ReadFile(
+  Result<std::shared_ptr<platform::FileBytes>> ReadFile(
       const std::string& path) override {
     if (auto it = unreadable.find(path); it != unreadable.end()) {
       return Error("open " + path + ": " + it->second);

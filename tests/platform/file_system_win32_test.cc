@@ -175,8 +175,7 @@ TEST_F(WindowsFileSystemTest, ReadsFilesByteForByte) {
   for (const std::string& contents : cases) {
     SCOPED_TRACE(contents.substr(0, 20));
     ScratchFile file(contents);
-    Result<std::shared_ptr<const FileBytes>> got =
-        fs_->ReadFile(file.Utf8Path());
+    Result<std::shared_ptr<FileBytes>> got = fs_->ReadFile(file.Utf8Path());
     ASSERT_TRUE(got.ok()) << got.error().message();
     EXPECT_EQ(contents, got.value()->view());
   }
@@ -184,7 +183,7 @@ TEST_F(WindowsFileSystemTest, ReadsFilesByteForByte) {
 
 TEST_F(WindowsFileSystemTest, ReportsAFileThatCannotBeOpened) {
   const std::string path = "C:\\windows\\no-such-file.xml";
-  Result<std::shared_ptr<const FileBytes>> got = fs_->ReadFile(path);
+  Result<std::shared_ptr<FileBytes>> got = fs_->ReadFile(path);
   ASSERT_FALSE(got.ok());
   const std::string prefix = "open " + path + ": ";
   ASSERT_GT(got.error().message().size(), prefix.size());

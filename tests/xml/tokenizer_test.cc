@@ -13,10 +13,16 @@ namespace {
 // <p:x> and </x> for elements, "text" for character data, !text! for a
 // comment, ?target|body? for a processing instruction, <!text> for a
 // directive; a failure ends the list with "error: " and its text. Text runs
-// are searched as `scanning` says.
+// are searched as `scanning` says; with `rewriting`, a copy of the document
+// is read by a reader that rewrites changed texts in place.
 std::string tokens(std::string_view document,
-                   Tokenizer::Scanning scanning = Tokenizer::Scanning::kBulk) {
-  Tokenizer reader(document, scanning);
+                   Tokenizer::Scanning scanning = Tokenizer::Scanning::kBulk,
+                   bool rewriting = false) {
+  std::string copy(document);
+  Tokenizer reader = rewriting
+                         ? Tokenizer::Rewriting(
+                               copy, [&copy] { return copy.data(); }, scanning)
+                         : Tokenizer(document, scanning);
   std::string out;
   // Appends piece by piece: GCC 12 at -O3 reports a false overlapping copy
   // (-Wrestrict) for a literal + std::string chain.
@@ -65,6 +71,8 @@ void check(const Case* begin, const Case* end) {
     SCOPED_TRACE(testing::Message() << "document: " << c->document);
     EXPECT_EQ(c->expected, tokens(c->document));
     EXPECT_EQ(c->expected, tokens(c->document, Tokenizer::Scanning::kScalar));
+    EXPECT_EQ(c->expected,
+              tokens(c->document, Tokenizer::Scanning::kBulk, true));
   }
 }
 
@@ -473,6 +481,54 @@ TEST(XmlTokenizer, RejectsInvalidUtf8Anywhere) {
        "<r> error: XML syntax error on line 1: invalid UTF-8"},
   };
   check(std::begin(cases), std::end(cases));
+}
+
+// A reader that rewrites texts in place hands out views into the document,
+// and the lines of a later error are still counted as the document was
+// written, whether the rewriting removed line feeds' partners (CR LF), made
+// new line feeds (a lone CR, &#10;) or none.
+TEST(XmlTokenizer, RewritesChangedTextsInPlace) {
+  const Case cases[] = {
+      {"<r>a\r\nb</r>", "\"a\nb\""},
+      {"<r>a\rb&#10;c&amp;d\r\r\ne</r>", "\"a\nb\nc&d\n\ne\""},
+      {"<r><![CDATA[x\r\ny\rz]]></r>", "\"x\ny\nz\""},
+      {"<r>&#xE9;&lt;&#13;</r>", "\"\xC3\xA9<\r\""},
+      {"<r>\r\r\r&#10;\n</r>", "\"\n\n\n\n\n\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "document: " << c.document);
+    std::string document(c.document);
+    Tokenizer reader =
+        Tokenizer::Rewriting(document, [&document] { return document.data(); });
+    Token token;
+    ASSERT_TRUE(reader.Read(&token));
+    ASSERT_TRUE(reader.Read(&token));
+    ASSERT_EQ(TokenKind::kCharData, token.kind);
+    EXPECT_EQ(c.expected, "\"" + std::string(token.text) + "\"");
+    EXPECT_GE(token.text.data(), document.data());
+    EXPECT_LE(token.text.data() + token.text.size(),
+              document.data() + document.size());
+  }
+  const Case errors[] = {
+      {"<r>a\r\nb\r\n<x", "XML syntax error on line 3: unexpected EOF"},
+      {"<r>a\rb\r<y>\n<x", "XML syntax error on line 2: unexpected EOF"},
+      {"<r>a&#10;&#10;b<a>\r\n</a>\n</x>",
+       "XML syntax error on line 3: element <r> closed by </x>"},
+      {"<r><![CDATA[\r\r\n]]>\n&bad;</r>",
+       "XML syntax error on line 3: invalid character entity &bad;"},
+  };
+  for (const Case& c : errors) {
+    SCOPED_TRACE(testing::Message() << "document: " << c.document);
+    EXPECT_EQ(tokens(c.document),
+              tokens(c.document, Tokenizer::Scanning::kBulk, true));
+    std::string document(c.document);
+    Tokenizer reader =
+        Tokenizer::Rewriting(document, [&document] { return document.data(); });
+    Token token;
+    while (reader.Read(&token))
+      ASSERT_NE(TokenKind::kEndOfDocument, token.kind);
+    EXPECT_EQ(c.expected, reader.error().message());
+  }
 }
 
 TEST(XmlTokenizer, KeepsReturningTheFirstError) {
