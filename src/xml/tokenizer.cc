@@ -213,6 +213,9 @@ bool Tokenizer::scanText(TextMode mode, char quote, std::string_view* out) {
   bool copied = false;
   size_t end;   // where the text ends in the input
   size_t next;  // where reading goes on
+  // Line feeds the text has that its markup lacks: from lone carriage
+  // returns and from references.
+  size_t new_line_feeds = 0;
   if (keep) scratch_.clear();
   const auto flush = [&](size_t upto) {
     if (keep) scratch_.append(p + flushed, upto - flushed);
@@ -249,6 +252,7 @@ bool Tokenizer::scanText(TextMode mode, char quote, std::string_view* out) {
       char32_t code_point = 0;
       if (!readReference(&i, &code_point)) return false;
       if (keep) text::AppendUtf8(scratch_, code_point);
+      if (code_point == '\n') ++new_line_feeds;
       flushed = i;
       continue;
     }
@@ -280,7 +284,12 @@ bool Tokenizer::scanText(TextMode mode, char quote, std::string_view* out) {
       // feed. One written as a reference stays what it is.
       flush(i);
       if (keep) scratch_ += '\n';
-      i += (i + 1 < n && p[i + 1] == '\n') ? 2 : 1;
+      if (i + 1 < n && p[i + 1] == '\n') {
+        i += 2;
+      } else {
+        ++i;
+        ++new_line_feeds;
+      }
       flushed = i;
       continue;
     }
@@ -293,29 +302,27 @@ bool Tokenizer::scanText(TextMode mode, char quote, std::string_view* out) {
     return true;
   }
   scratch_.append(p + flushed, end - flushed);
-  *out = keepRewritten(start, end);
+  *out = keepRewritten(start, end, new_line_feeds);
   return true;
 }
 
-std::string_view Tokenizer::keepRewritten(size_t start, size_t end) {
+std::string_view Tokenizer::keepRewritten(size_t start, size_t end,
+                                          size_t new_line_feeds) {
   if (make_writable_) {
     writable_ = make_writable_();
     make_writable_ = nullptr;
   }
   if (writable_ == nullptr) return scratch_;
   // Written over its own markup, which the reader has left behind; the
-  // bytes the text no longer needs become spaces, so its line feeds are
-  // only those it shows.
-  const auto lineFeeds = [&] {
-    return std::count(in_.begin() + static_cast<ptrdiff_t>(start),
-                      in_.begin() + static_cast<ptrdiff_t>(end), '\n');
-  };
-  const ptrdiff_t before = lineFeeds();
+  // bytes the text no longer needs become spaces, so its line feeds are the
+  // markup's own (each literal one stays, a CR LF pair becomes its LF) and
+  // `new_line_feeds` more.
   char* const rest =
       std::copy(scratch_.begin(), scratch_.end(), writable_ + start);
   std::fill(rest, writable_ + end, ' ');
-  const ptrdiff_t fix = before - lineFeeds();
-  if (fix != 0) line_fixes_.emplace_back(end, fix);
+  if (new_line_feeds != 0) {
+    line_fixes_.emplace_back(end, -static_cast<ptrdiff_t>(new_line_feeds));
+  }
   return in_.substr(start, scratch_.size());
 }
 
@@ -372,6 +379,25 @@ bool Tokenizer::readStartTag(Token* token) {
   std::string_view whole;
   if (!readName(&name, &whole)) return false;
   if (whole.empty()) return fail(pos_, kExpectedElementName);
+  bool attributes = false;
+  // readName() leaves pos_ inside the input. Most tags end right after
+  // their name.
+  if (in_[pos_] == '>') {
+    ++pos_;
+  } else {
+    if (!readTagRest(whole, &attributes)) return false;
+  }
+  if (attributes) attribute_names_.Clear();
+  open_.push_back(name);
+  root_seen_ = true;
+  token->kind = TokenKind::kStartElement;
+  token->name = name;
+  return true;
+}
+
+// Reads the rest of a start tag after its name `whole`: attributes and the
+// closing "/>" or ">". *attributes tells whether any names were noted.
+bool Tokenizer::readTagRest(std::string_view whole, bool* attributes) {
   for (;;) {
     const size_t space_start = pos_;
     skipSpace();
@@ -396,6 +422,7 @@ bool Tokenizer::readStartTag(Token* token) {
     // The element's name always ends at a byte that cannot start a name, so
     // only a closing quote can come right before an attribute's name.
     if (!spaced) return fail(attribute_start, kMissingSpaceBeforeAttribute);
+    *attributes = true;
     if (!attribute_names_.Insert(attribute_whole)) {
       return fail(pos_, RepeatedAttributeReason(attribute_whole, whole));
     }
@@ -411,11 +438,6 @@ bool Tokenizer::readStartTag(Token* token) {
     std::string_view ignored;
     if (!scanText(TextMode::kAttribute, quote, &ignored)) return false;
   }
-  attribute_names_.Clear();
-  open_.push_back(name);
-  root_seen_ = true;
-  token->kind = TokenKind::kStartElement;
-  token->name = name;
   return true;
 }
 

@@ -101,9 +101,11 @@ class Tokenizer {
  private:
   enum class TextMode { kCharData, kCdata, kAttribute };
 
-  // Hands out a rewritten text: in place when the document allows it,
-  // else from scratch_.
-  std::string_view keepRewritten(size_t start, size_t end);
+  // Hands out a rewritten text, the markup [start, end) as read into
+  // scratch_: in place when the document allows it, else from scratch_.
+  // `new_line_feeds`: how many more line feeds the text has than its markup.
+  std::string_view keepRewritten(size_t start, size_t end,
+                                 size_t new_line_feeds);
 
   size_t findTextStop(size_t i) const;
   size_t findBodyStop(size_t i, char stop) const;
@@ -114,6 +116,7 @@ class Tokenizer {
   bool scanText(TextMode mode, char quote, std::string_view* out);
   bool readReference(size_t* i, char32_t* code_point);
   bool readStartTag(Token* token);
+  bool readTagRest(std::string_view whole, bool* attributes);
   bool readEndTag(Token* token);
   bool readProcInst(Token* token);
   bool readBang(Token* token);
