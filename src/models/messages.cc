@@ -141,12 +141,14 @@ Result<void> decodeDocument(
   XMLName& response_name = response.XMLResponse;
   std::vector<Row>& rows = response.Rows;
   // Decoded texts are never longer than the markup they come from, so the
-  // document's size is room enough for all of them.
+  // document's size is room enough for all of them. Kept in the answer,
+  // only the rare text of several pieces is copied, into small blocks.
   // A record decoded into before keeps its rows, and they their texts.
   const bool in_place = answer != nullptr;
   platform::FileBytes* const bytes = answer.get();
-  auto storage = std::make_shared<TextStorage>(
-      document.size(), std::move(response.Storage), std::move(answer));
+  auto storage = std::make_shared<TextStorage>(in_place ? 0 : document.size(),
+                                               std::move(response.Storage),
+                                               std::move(answer));
   response.Storage = storage;
   // Where the answer's bytes may be changed, texts that references or line
   // ends rewrite are rewritten in place and stay views too.
