@@ -151,8 +151,9 @@ void ResultTable::layOut(OutputWriter& writer, RowSource& rows) const {
   // measuring, one row's texts while writing. Reused from row to row.
   std::string cleaned;
   const auto makeRoom = [&](size_t size) {
-    if (cleaned.size() < size)
+    if (cleaned.size() < size) {
       cleaned.resize(std::max(size, 2 * cleaned.size()));
+    }
   };
 
   // Column count, alignment and widths in one pass over the data rows.
