@@ -145,9 +145,12 @@ TEST_F(ResultTableRows, GivesTheSameBytesAsStoredRows) {
         {int64_t{0}, uint64_t{9}}},
        false,
        {}},
+      // The first row's cleaned texts together need more room than any
+      // one text: the texts of a row must survive the room growing.
       {"tabs and carriage returns, several in one row",
        {"A", "B", "C"},
-       {{"a\tb", "\t\t\t\t\t\t\t\t\t\t", "x\ry\r\n"},
+       {{repeated("a\t", 50), repeated("\t", 100), "x\ry\r\n"},
+        {"a\tb", "\t\t\t\t\t\t\t\t\t\t", "x\ry\r\n"},
         {"\r", "no tab", repeated("\t", 100) + "end"},
         {"", "", ""}},
        false,
