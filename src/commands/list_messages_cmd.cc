@@ -1,4 +1,6 @@
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "commands/commands.h"
 #include "commands/row_window.h"
@@ -20,14 +22,19 @@ void ListMessagesCmd::RenderTable(const models::ListMessagesResponse& response,
   table::ResultTable result;
   result.AddHeader({"ID", "Received"});
   const RowWindow window = SelectRows(response.Rows.size(), Skip, Limit);
-  for (size_t i = window.First; i < window.Last; ++i) {
-    const models::ListMessagesResponseRow& row = response.Rows[i];
-    // The record outlives the table, so the table need not copy the texts.
-    result.AddRow({row.ID, table::CellValue::Borrowed(row.Received)});
-  }
+  // The table asks for each row as it lays it out and keeps none, so a
+  // long list costs no memory per cell; the texts are the record's own.
+  table::RowsFrom rows(window.Last - window.First, 2,
+                       [&](size_t i, std::span<table::CellValue> cells) {
+                         const models::ListMessagesResponseRow& row =
+                             response.Rows[window.First + i];
+                         cells[0] = row.ID;
+                         cells[1] = row.Received;
+                         return size_t{2};
+                       });
   result.AddFooter(
       {"Total:", static_cast<int64_t>(window.Last - window.First)});
-  result.Print(console);
+  result.Print(console, rows);
 }
 
 }  // namespace mxarc::commands

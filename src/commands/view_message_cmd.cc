@@ -1,3 +1,6 @@
+#include <cstddef>
+#include <span>
+
 #include "commands/commands.h"
 #include "commands/message_blocks.h"
 #include "commands/service.h"
@@ -24,16 +27,21 @@ void ViewMessageCmd::RenderTable(const models::ViewMessageResponse& response,
   }
   table::ResultTable result;
   result.AddHeader({"ID", "From", "To", "Subject", "Attachments", "Received"});
-  // The record outlives the table, so the table need not copy the texts.
-  using table::CellValue;
-  for (const models::ViewMessageResponseRow& row : response.Rows) {
-    result.AddRow({row.ID, CellValue::Borrowed(row.From),
-                   CellValue::Borrowed(row.To),
-                   CellValue::Borrowed(row.Subject),
-                   CellValue::Borrowed(YesNo(row.Attachments)),
-                   CellValue::Borrowed(row.Received)});
-  }
-  result.Print(console);
+  // The table asks for each row as it lays it out and keeps none, so a
+  // long answer costs no memory per cell; the texts are the record's own.
+  table::RowsFrom rows(response.Rows.size(), 6,
+                       [&](size_t i, std::span<table::CellValue> cells) {
+                         const models::ViewMessageResponseRow& row =
+                             response.Rows[i];
+                         cells[0] = row.ID;
+                         cells[1] = row.From;
+                         cells[2] = row.To;
+                         cells[3] = row.Subject;
+                         cells[4] = YesNo(row.Attachments);
+                         cells[5] = row.Received;
+                         return size_t{6};
+                       });
+  result.Print(console, rows);
 }
 
 }  // namespace mxarc::commands

@@ -38,6 +38,25 @@ class OutputWriter {
     }
     *room(1) = c;
   }
+  // Appends `size` bytes that `fill(out)` writes to `out`, straight into
+  // the buffer: a piece made of many parts, such as a table row, costs one
+  // room check. `fill` writes the `size` bytes and may write up to
+  // kPieceSlack bytes past them, which stay unused room (so a short run of
+  // spaces can be one fixed-size store). Meant for pieces of a few KiB at
+  // most, since the buffer grows to hold the whole piece.
+  static constexpr size_t kPieceSlack = 16;
+  template <typename Fill>
+  void AppendWith(size_t size, Fill fill) {
+    if (buffer_.size() - used_ >= size + kPieceSlack) {
+      fill(buffer_.data() + used_);
+      used_ += size;
+    } else {
+      char* const at = room(size + kPieceSlack);
+      used_ -= kPieceSlack;
+      fill(at);
+    }
+    flushIfFull();
+  }
   void AppendSpaces(size_t count) { AppendRepeated(' ', count); }
   // `count` copies of `c`, a piece at a time, so a column as wide as a huge
   // cell never needs a string of its width.

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -26,6 +27,8 @@ class OutputWriter;
 // call, unless the value is made with Borrowed().
 class CellValue {
  public:
+  // An empty text.
+  CellValue() = default;
   CellValue(std::string_view text) : text_(text) {}
   CellValue(const char* text) : text_(text) {}
   CellValue(const std::string& text) : text_(text) {}
@@ -59,10 +62,57 @@ class CellValue {
   friend class ResultTable;
   enum class Kind { kText, kBorrowedText, kSigned, kUnsigned };
 
+  bool isNumber() const {
+    return kind_ == Kind::kSigned || kind_ == Kind::kUnsigned;
+  }
+
   Kind kind_ = Kind::kText;
   std::string_view text_;
   int64_t signed_ = 0;
   uint64_t unsigned_ = 0;
+};
+
+// Hands a ResultTable its data rows one at a time, while it is rendered or
+// printed, in place of rows kept by AddRow: a large table then needs no
+// memory per cell, only room for one row.
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+
+  // The number of data rows.
+  virtual size_t RowCount() const = 0;
+
+  // The most cells a data row has: the size of the span FillRow gets.
+  virtual size_t MostCells() const = 0;
+
+  // Puts the cells of data row `row` (below RowCount()) at the start of
+  // `cells` and returns how many it put there (at most cells.size(); fewer
+  // make a short row). The texts they refer to must stay alive and
+  // unchanged until the next FillRow call. The table asks for every row
+  // twice, in order: once to measure the columns and once to write them, so
+  // both calls must give the same cells.
+  virtual size_t FillRow(size_t row, std::span<CellValue> cells) = 0;
+};
+
+// A RowSource of `count` rows of at most `most_cells` cells each, filled by
+// `fill(row, cells)`, which returns the number of cells it put in `cells`.
+template <typename Fill>
+requires std::is_invocable_r_v<size_t, Fill&, size_t, std::span<CellValue>>
+class RowsFrom final : public RowSource {
+ public:
+  RowsFrom(size_t count, size_t most_cells, Fill fill)
+      : count_(count), most_cells_(most_cells), fill_(std::move(fill)) {}
+
+  size_t RowCount() const override { return count_; }
+  size_t MostCells() const override { return most_cells_; }
+  size_t FillRow(size_t row, std::span<CellValue> cells) override {
+    return fill_(row, cells);
+  }
+
+ private:
+  size_t count_;
+  size_t most_cells_;
+  Fill fill_;
 };
 
 // A bordered grid of plain text: a header row, data rows in the order they
@@ -97,50 +147,43 @@ class ResultTable {
   // otherwise ignored.
   void Print(platform::Console& console) const;
 
+  // Render() and Print() with the data rows taken from `rows` instead of
+  // those added with AddRow, which are left out.
+  std::string Render(RowSource& rows) const;
+  void Print(platform::Console& console, RowSource& rows) const;
+
  private:
   // A stored cell, 16 bytes: a text (its bytes, already with tabs expanded
   // and carriage returns dropped) or an integer. A million-row table holds
   // millions of these, so they carry no more than that.
   class Cell {
    public:
-    // `plain`: whether `text` is printable ASCII only (see IsPlain).
-    static Cell Text(std::string_view text, bool plain);
+    static Cell Text(std::string_view text);
     static Cell Signed(int64_t number);
     static Cell Unsigned(uint64_t number);
 
     bool IsNumber() const { return (meta_ & kNumberBit) != 0; }
-    // Whether the cell is a text of printable ASCII only (no line feed, no
-    // escape, no control), which is as wide as it is long. Learnt once,
-    // when the cell is stored, so the layout measures it for free.
-    bool IsPlain() const { return (meta_ & kPlainBit) != 0; }
-    // The cell's text; integers are written into `digits`.
-    std::string_view Show(std::array<char, 24>& digits) const {
-      if (!IsNumber()) return std::string_view(text_, meta_ & kSizeMask);
-      return showNumber(digits);
-    }
+    // The cell as a value to lay out; a text refers to the stored bytes.
+    CellValue Value() const;
 
    private:
-    std::string_view showNumber(std::array<char, 24>& digits) const;
-
     static constexpr uint64_t kNumberBit = uint64_t{1} << 63;
     static constexpr uint64_t kUnsignedBit = uint64_t{1} << 62;
-    static constexpr uint64_t kPlainBit = uint64_t{1} << 61;
-    static constexpr uint64_t kSizeMask = kPlainBit - 1;
+    static constexpr uint64_t kSizeMask = kUnsignedBit - 1;
     union {
       const char* text_;
       int64_t signed_;
       uint64_t unsigned_;
     };
-    // Text: its size, and kPlainBit when plain. Integer: kNumberBit, and
-    // kUnsignedBit when unsigned.
+    // Text: its size. Integer: kNumberBit, and kUnsignedBit when unsigned.
     uint64_t meta_ = 0;
   };
 
-  class RowWalk;
+  class StoredRows;
 
   Cell store(const CellValue& value);
   std::string_view copyText(std::string_view text);
-  void layOut(OutputWriter& writer) const;
+  void layOut(OutputWriter& writer, RowSource& rows) const;
 
   std::vector<Cell> header_;
   std::vector<Cell> footer_;
@@ -150,6 +193,8 @@ class ResultTable {
   std::vector<std::vector<Cell>> blocks_;
   // The number of cells of each data row.
   std::vector<uint32_t> row_sizes_;
+  // The most cells of any data row.
+  size_t most_row_cells_ = 0;
   // Copies of texts that are not borrowed (or that needed tabs expanded or
   // carriage returns dropped), in blocks that never move. Shared, so a copy
   // of the table reads the same bytes.

@@ -1,24 +1,36 @@
 #include <algorithm>
-#include <array>
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "table/cell_text.h"
 #include "table/output_writer.h"
 #include "table/result_table.h"
 #include "text/east_asian_mode.h"
 #include "text/width.h"
 
 // How a ResultTable is laid out and written: column widths and alignment,
-// rules, and rows of several lines. The cells' storage is result_table.cc.
+// rules, and rows of several lines. The rows come from a RowSource, one at a
+// time; the rows AddRow keeps are one such source. The cells' storage is
+// result_table.cc.
 
 namespace mxarc::table {
 namespace {
 
 enum class Align { kLeft, kRight };
 enum class Case { kAsGiven, kUpper };
+
+// Room for any integer in decimal: 20 digits, or a sign and 19.
+constexpr size_t kNumberRoom = 24;
+
+// A single-line row up to this size is put together in the writer's buffer
+// in one piece; a longer one goes cell by cell.
+constexpr size_t kRowPieceMost = 4096;
 
 // The line of `text` that starts at `pos`; `pos` moves past its line feed,
 // or to the end.
@@ -33,18 +45,53 @@ size_t lineCount(std::string_view text) {
   return 1 + static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
+// The number of decimal digits of `n`.
+size_t digitCount(uint64_t n) {
+  size_t digits = 1;
+  for (; n >= 10; n /= 10) ++digits;
+  return digits;
+}
+
+// Writes `count` spaces to `out`, inside a piece of OutputWriter::AppendWith;
+// a short run is written as a fixed OutputWriter::kPieceSlack bytes, which
+// needs no call.
+char* fillSpaces(char* out, size_t count) {
+  if (count <= OutputWriter::kPieceSlack) {
+    std::memset(out, ' ', OutputWriter::kPieceSlack);
+  } else {
+    std::memset(out, ' ', count);
+  }
+  return out + count;
+}
+
 }  // namespace
 
-// Walks the data rows in order, finding each row's cells the way AddRow
-// placed them.
-class ResultTable::RowWalk {
+// The rows AddRow kept, found the way it placed them: a row never straddles
+// two blocks, so a row that does not fit where the last one ended starts the
+// next block. Walked in order; asking for an earlier row starts over.
+class ResultTable::StoredRows final : public RowSource {
  public:
-  explicit RowWalk(const ResultTable& table) : table_(table) {}
+  explicit StoredRows(const ResultTable& table) : table_(table) {}
 
-  bool Done() const { return row_ == table_.row_sizes_.size(); }
+  size_t RowCount() const override { return table_.row_sizes_.size(); }
+  size_t MostCells() const override { return table_.most_row_cells_; }
 
-  std::span<const Cell> Next() {
-    const size_t size = table_.row_sizes_[row_++];
+  size_t FillRow(size_t row, std::span<CellValue> cells) override {
+    if (row < next_) {
+      next_ = 0;
+      block_ = 0;
+      pos_ = 0;
+    }
+    std::span<const Cell> stored;
+    while (next_ <= row) stored = step();
+    const size_t count = std::min(stored.size(), cells.size());
+    for (size_t j = 0; j < count; ++j) cells[j] = stored[j].Value();
+    return count;
+  }
+
+ private:
+  std::span<const Cell> step() {
+    const size_t size = table_.row_sizes_[next_++];
     if (size == 0) return {};
     if (block_ < table_.blocks_.size() &&
         table_.blocks_[block_].size() - pos_ < size) {
@@ -57,71 +104,112 @@ class ResultTable::RowWalk {
     return cells;
   }
 
- private:
   const ResultTable& table_;
-  size_t row_ = 0;
+  size_t next_ = 0;
   size_t block_ = 0;
   size_t pos_ = 0;
 };
 
 std::string ResultTable::Render() const {
-  OutputWriter writer(nullptr);
-  layOut(writer);
-  return writer.Take();
+  StoredRows rows(*this);
+  return Render(rows);
 }
 
 void ResultTable::Print(platform::Console& console) const {
+  StoredRows rows(*this);
+  Print(console, rows);
+}
+
+std::string ResultTable::Render(RowSource& rows) const {
+  OutputWriter writer(nullptr);
+  layOut(writer, rows);
+  return writer.Take();
+}
+
+void ResultTable::Print(platform::Console& console, RowSource& rows) const {
   OutputWriter writer(&console);
-  layOut(writer);
+  layOut(writer, rows);
   writer.Flush();
 }
 
-void ResultTable::layOut(OutputWriter& writer) const {
+void ResultTable::layOut(OutputWriter& writer, RowSource& rows) const {
   const text::EastAsianMode mode = text::CurrentEastAsianMode();
-  const std::span<const Cell> header(header_);
-  const std::span<const Cell> footer(footer_);
+  std::vector<CellValue> header;
+  for (const Cell& cell : header_) header.push_back(cell.Value());
+  std::vector<CellValue> footer;
+  for (const Cell& cell : footer_) footer.push_back(cell.Value());
+
+  // One data row at a time, as the source gives it.
+  const size_t row_count = rows.RowCount();
+  std::vector<CellValue> values(rows.MostCells());
+  const auto fillRow = [&](size_t row) {
+    const size_t count = rows.FillRow(row, values);
+    return std::span<const CellValue>(values.data(),
+                                      std::min(count, values.size()));
+  };
+  // Texts with tabs or carriage returns, as shown: one text at a time while
+  // measuring, one row's texts while writing. Reused from row to row.
+  std::string cleaned;
+  const auto makeRoom = [&](size_t size) {
+    if (cleaned.size() < size) {
+      cleaned.resize(std::max(size, 2 * cleaned.size()));
+    }
+  };
 
   // Column count, alignment and widths in one pass over the data rows.
   // Alignment depends on the data rows only; a cell a row lacks says
-  // nothing. Widths come from the texts as added, before header and footer
-  // are upper-cased.
+  // nothing. Widths come from the texts as given, before header and footer
+  // are upper-cased. Integers are measured by counting their digits.
   size_t columns = std::max(header.size(), footer.size());
   std::vector<Align> align(columns, Align::kRight);
   std::vector<size_t> widths(columns, 0);
-  std::array<char, 24> digits;
   // Whether any cell holds a line feed; when none does, rows are not
   // searched for them again while written.
   bool line_feeds = false;
-  const auto measureRow = [&](std::span<const Cell> row) {
+  const auto measureRow = [&](std::span<const CellValue> row, bool data_row) {
     if (row.size() > columns) {
       columns = row.size();
       align.resize(columns, Align::kRight);
       widths.resize(columns, 0);
     }
     for (size_t j = 0; j < row.size(); ++j) {
-      const std::string_view cell_text = row[j].Show(digits);
-      if (row[j].IsNumber() || row[j].IsPlain()) {
-        // Digits and a sign, or printable ASCII: one column each.
-        widths[j] = std::max(widths[j], cell_text.size());
-        continue;
+      const CellValue& value = row[j];
+      size_t width = 0;
+      if (value.kind_ == CellValue::Kind::kSigned) {
+        width = value.signed_ < 0
+                    ? 1 + digitCount(0 - static_cast<uint64_t>(value.signed_))
+                    : digitCount(static_cast<uint64_t>(value.signed_));
+      } else if (value.kind_ == CellValue::Kind::kUnsigned) {
+        width = digitCount(value.unsigned_);
+      } else {
+        if (data_row) align[j] = Align::kLeft;
+        std::string_view text = value.text_;
+        const TextKind kind = KindOfText(text);
+        if (kind == TextKind::kPlain) {
+          // Printable ASCII: one column a byte.
+          width = text.size();
+        } else {
+          if (kind == TextKind::kCleaning) {
+            makeRoom(MostCleanedSize(text));
+            text = std::string_view(
+                cleaned.data(),
+                static_cast<size_t>(CleanText(text, cleaned.data()) -
+                                    cleaned.data()));
+          }
+          size_t pos = 0;
+          do {
+            const std::string_view line = nextLine(text, pos);
+            if (line.size() != text.size()) line_feeds = true;
+            width = std::max(width, text::DisplayWidth(line, mode));
+          } while (pos < text.size());
+        }
       }
-      size_t pos = 0;
-      do {
-        const std::string_view line = nextLine(cell_text, pos);
-        if (line.size() != cell_text.size()) line_feeds = true;
-        widths[j] = std::max(widths[j], text::DisplayWidth(line, mode));
-      } while (pos < cell_text.size());
+      widths[j] = std::max(widths[j], width);
     }
   };
-  measureRow(header);
-  for (RowWalk walk(*this); !walk.Done();) {
-    const std::span<const Cell> row = walk.Next();
-    measureRow(row);
-    for (size_t j = 0; j < row.size(); ++j) {
-      if (!row[j].IsNumber()) align[j] = Align::kLeft;
-    }
-  }
-  if (has_footer_) measureRow(footer);
+  measureRow(header, false);
+  for (size_t i = 0; i < row_count; ++i) measureRow(fillRow(i), true);
+  if (has_footer_) measureRow(footer, false);
   if (columns == 0) return;
 
   // Written a chunk at a time: a column as wide as a huge cell must not
@@ -135,46 +223,142 @@ void ResultTable::layOut(OutputWriter& writer) const {
     writer.Append('\n');
   };
 
-  // Per-row scratch space, allocated once: the text each cell shows, the
-  // text it is measured by, and where the next line of each starts.
-  std::vector<std::string_view> shown(columns);
-  std::vector<std::string_view> measured(columns);
-  std::vector<size_t> shown_pos(columns);
-  std::vector<size_t> measured_pos(columns);
-  std::vector<std::string> upper(columns);
-  std::vector<std::array<char, 24>> row_digits(columns);
+  // One cell of the row being written.
+  static constexpr size_t kNotCleaned = SIZE_MAX;
+  struct Shown {
+    std::string_view text;      // as written (upper-cased for header, footer)
+    std::string_view measured;  // as measured
+    // Whether the text is one column a byte: an integer or printable ASCII.
+    bool plain = true;
+    size_t width = 0;                 // its width, in a row of one line
+    size_t cleaned_at = kNotCleaned;  // where in `cleaned` its text is
+    size_t cleaned_size = 0;
+    size_t text_pos = 0;  // where its next line starts
+    size_t measured_pos = 0;
+  };
+  // Per-row scratch space, allocated once.
+  std::vector<Shown> shown(columns);
+  std::vector<char> digits(columns * kNumberRoom);
+  std::vector<std::string> upper;
 
-  const auto writeRow = [&](std::span<const Cell> row, Case letter_case) {
-    size_t lines = 1;
+  const auto writeRow = [&](std::span<const CellValue> row, Case letter_case) {
+    // Each cell's text. Cleaned texts go into `cleaned` one after another
+    // and are looked at once the row is complete, as it may move while it
+    // grows.
+    const size_t given = std::min(row.size(), columns);
+    size_t cleaned_used = 0;
     for (size_t j = 0; j < columns; ++j) {
-      measured[j] =
-          j < row.size() ? row[j].Show(row_digits[j]) : std::string_view();
-      if (letter_case == Case::kUpper) {
-        upper[j] = text::UpperCase(measured[j]);
-        shown[j] = upper[j];
-      } else {
-        shown[j] = measured[j];
+      Shown& cell = shown[j];
+      cell.plain = true;
+      cell.cleaned_at = kNotCleaned;
+      cell.text_pos = 0;
+      cell.measured_pos = 0;
+      if (j >= given) {
+        cell.measured = {};
+        cell.width = 0;
+        continue;
       }
-      shown_pos[j] = 0;
-      measured_pos[j] = 0;
-      if (line_feeds && !(j < row.size() && row[j].IsPlain()) &&
-          measured[j].find('\n') != std::string_view::npos) {
-        lines = std::max(lines, lineCount(measured[j]));
+      const CellValue& value = row[j];
+      if (value.isNumber()) {
+        char* const first = digits.data() + j * kNumberRoom;
+        const std::to_chars_result r =
+            value.kind_ == CellValue::Kind::kUnsigned
+                ? std::to_chars(first, first + kNumberRoom, value.unsigned_)
+                : std::to_chars(first, first + kNumberRoom, value.signed_);
+        cell.measured =
+            std::string_view(first, static_cast<size_t>(r.ptr - first));
+        cell.width = cell.measured.size();
+        continue;
+      }
+      const TextKind kind = KindOfText(value.text_);
+      if (kind == TextKind::kPlain) {
+        cell.measured = value.text_;
+        cell.width = cell.measured.size();
+      } else if (kind == TextKind::kCleaning) {
+        cell.plain = false;
+        makeRoom(cleaned_used + MostCleanedSize(value.text_));
+        char* const start = cleaned.data() + cleaned_used;
+        cell.cleaned_at = cleaned_used;
+        cell.cleaned_size =
+            static_cast<size_t>(CleanText(value.text_, start) - start);
+        cleaned_used += cell.cleaned_size;
+      } else {
+        cell.plain = false;
+        cell.measured = value.text_;
+      }
+    }
+    size_t lines = 1;
+    for (size_t j = 0; j < given; ++j) {
+      Shown& cell = shown[j];
+      if (cell.cleaned_at != kNotCleaned) {
+        cell.measured = std::string_view(cleaned.data() + cell.cleaned_at,
+                                         cell.cleaned_size);
+      }
+      if (!cell.plain && line_feeds &&
+          cell.measured.find('\n') != std::string_view::npos) {
+        lines = std::max(lines, lineCount(cell.measured));
+      }
+    }
+    if (lines == 1) {
+      for (size_t j = 0; j < given; ++j) {
+        if (!shown[j].plain) {
+          shown[j].width = text::DisplayWidth(shown[j].measured, mode);
+        }
+      }
+    }
+    if (letter_case == Case::kUpper) {
+      upper.resize(columns);
+      for (size_t j = 0; j < columns; ++j) {
+        upper[j] = text::UpperCase(shown[j].measured);
+        shown[j].text = upper[j];
+      }
+    } else {
+      for (size_t j = 0; j < columns; ++j) shown[j].text = shown[j].measured;
+    }
+
+    if (lines == 1) {
+      // Most rows: one line, put together in one piece.
+      size_t size = 2;  // the first "|" and the line feed
+      for (size_t j = 0; j < columns; ++j) {
+        size += 3 + std::max(widths[j], shown[j].width) - shown[j].width +
+                shown[j].text.size();
+      }
+      if (size <= kRowPieceMost) {
+        writer.AppendWith(size, [&](char* out) {
+          *out++ = '|';
+          for (size_t j = 0; j < columns; ++j) {
+            const Shown& cell = shown[j];
+            const size_t fill =
+                widths[j] > cell.width ? widths[j] - cell.width : 0;
+            *out++ = ' ';
+            if (align[j] == Align::kRight) out = fillSpaces(out, fill);
+            if (!cell.text.empty()) {
+              std::memcpy(out, cell.text.data(), cell.text.size());
+              out += cell.text.size();
+            }
+            if (align[j] == Align::kLeft) out = fillSpaces(out, fill);
+            *out++ = ' ';
+            *out++ = '|';
+          }
+          *out = '\n';
+        });
+        return;
       }
     }
     for (size_t line = 0; line < lines; ++line) {
       writer.Append('|');
       for (size_t j = 0; j < columns; ++j) {
+        Shown& cell = shown[j];
         // Upper-casing keeps every line feed, so both texts split alike. A
-        // row of one line, which most rows are, shows each text whole.
+        // row of one line shows each text whole.
         const std::string_view text =
-            lines == 1 ? shown[j] : nextLine(shown[j], shown_pos[j]);
+            lines == 1 ? cell.text : nextLine(cell.text, cell.text_pos);
         const std::string_view measured_line =
-            lines == 1 ? measured[j] : nextLine(measured[j], measured_pos[j]);
-        const size_t w =
-            j < row.size() && (row[j].IsNumber() || row[j].IsPlain())
-                ? measured_line.size()
-                : text::DisplayWidth(measured_line, mode);
+            lines == 1 ? cell.measured
+                       : nextLine(cell.measured, cell.measured_pos);
+        const size_t w = lines == 1   ? cell.width
+                         : cell.plain ? measured_line.size()
+                                      : text::DisplayWidth(measured_line, mode);
         const size_t fill = widths[j] > w ? widths[j] - w : 0;
         writer.Append(' ');
         if (align[j] == Align::kRight) writer.AppendSpaces(fill);
@@ -189,8 +373,8 @@ void ResultTable::layOut(OutputWriter& writer) const {
   writeRule();
   writeRow(header, Case::kUpper);
   writeRule();
-  for (RowWalk walk(*this); !walk.Done();) {
-    writeRow(walk.Next(), Case::kAsGiven);
+  for (size_t i = 0; i < row_count; ++i) {
+    writeRow(fillRow(i), Case::kAsGiven);
   }
   if (has_footer_) {
     writeRule();

@@ -1,0 +1,113 @@
+#ifndef MXARC_TABLE_CELL_TEXT_H_
+#define MXARC_TABLE_CELL_TEXT_H_
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+// How the table looks at a cell's text: whether it is printable ASCII (as
+// wide as it is long), whether it holds a tab or a carriage return, and the
+// text a cell shows then (each tab as four spaces, no carriage return).
+// Kept inline: the layout asks for every cell of every row.
+
+namespace mxarc::table {
+namespace cell_text_detail {
+
+constexpr uint64_t kEachByte = 0x0101010101010101;
+constexpr uint64_t kHighBits = 0x8080808080808080;
+
+// Whether one of the eight bytes in `word` is `c`: the bytes equal to `c`
+// become zero, and subtracting one from a zero byte sets its high bit (a
+// borrow can set more, but only above a zero byte).
+inline bool hasByte(uint64_t word, unsigned char c) {
+  const uint64_t x = word ^ (kEachByte * c);
+  return ((x - kEachByte) & ~x & kHighBits) != 0;
+}
+
+// Whether `word_matches` holds for any eight bytes of `text`, taken a word
+// at a time. The last word overlaps the one before it; a text shorter than
+// a word is filled up with spaces, so the test must not match spaces.
+template <typename WordTest>
+bool anyWordMatches(std::string_view text, WordTest word_matches) {
+  const char* p = text.data();
+  const size_t n = text.size();
+  uint64_t word;
+  if (n < 8) {
+    word = kEachByte * ' ';
+    if (n > 0) std::memcpy(&word, p, n);
+    return word_matches(word);
+  }
+  for (size_t i = 0; i < n - 8; i += 8) {
+    std::memcpy(&word, p + i, sizeof word);
+    if (word_matches(word)) return true;
+  }
+  std::memcpy(&word, p + n - 8, sizeof word);
+  return word_matches(word);
+}
+
+// Whether the eight bytes at `p` are all printable ASCII (0x20 to 0x7E).
+// With no high bit set, adding 0x01 to every byte sets a high bit only for
+// 0x7F and adding 0x60 sets it for every byte from 0x20 up, and neither
+// addition carries into the next byte.
+inline bool isPlainWord(uint64_t word) {
+  return (word & kHighBits) == 0 && ((word + kEachByte) & kHighBits) == 0 &&
+         ((word + 0x60 * kEachByte) & kHighBits) == kHighBits;
+}
+
+}  // namespace cell_text_detail
+
+// Whether `text` holds a tab or a carriage return, which a cell does not
+// show as they are.
+inline bool NeedsCleaning(std::string_view text) {
+  using cell_text_detail::hasByte;
+  return cell_text_detail::anyWordMatches(text, [](uint64_t word) {
+    return hasByte(word, '\t') || hasByte(word, '\r');
+  });
+}
+
+enum class TextKind {
+  kPlain,     // printable ASCII only, as wide as it is long
+  kClean,     // anything else without tabs and carriage returns
+  kCleaning,  // with a tab or a carriage return, see CleanText
+};
+
+// What `text` is, in one pass that stops at the first tab or carriage
+// return.
+inline TextKind KindOfText(std::string_view text) {
+  using cell_text_detail::hasByte;
+  bool plain = true;
+  const bool cleaning =
+      cell_text_detail::anyWordMatches(text, [&plain](uint64_t word) {
+        if (plain && cell_text_detail::isPlainWord(word)) return false;
+        plain = false;
+        return hasByte(word, '\t') || hasByte(word, '\r');
+      });
+  if (cleaning) return TextKind::kCleaning;
+  return plain ? TextKind::kPlain : TextKind::kClean;
+}
+
+// The most bytes CleanText writes for `text`: tabs grow by three bytes.
+inline size_t MostCleanedSize(std::string_view text) {
+  return text.size() +
+         3 * static_cast<size_t>(std::count(text.begin(), text.end(), '\t'));
+}
+
+// Writes `text` to `out` with each tab as four spaces and without carriage
+// returns; returns the end of what it wrote. `out` has room for
+// MostCleanedSize(text) bytes.
+inline char* CleanText(std::string_view text, char* out) {
+  for (const char c : text) {
+    if (c == '\t') {
+      out = std::fill_n(out, 4, ' ');
+    } else if (c != '\r') {
+      *out++ = c;
+    }
+  }
+  return out;
+}
+
+}  // namespace mxarc::table
+
+#endif  // MXARC_TABLE_CELL_TEXT_H_
