@@ -36,7 +36,7 @@ files=()
 for source in "${sources[@]}"; do
   if [[ -d $source ]]; then
     while IFS= read -r -d '' f; do files+=("$f"); done < <(
-      find "$source" -type f \( -path '*/fuzz/corpus/*' -o -name '*.xml' \
+      find -H "$source" -type f \( -path '*/fuzz/corpus/*' -o -name '*.xml' \
         -o -name '*.XML' \) -print0 | sort -z)
   elif [[ -f $source ]]; then
     files+=("$source")
