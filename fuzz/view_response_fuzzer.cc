@@ -5,14 +5,18 @@
 // The two records share their `id` and `received` fields and their rules,
 // and the details record only adds fields that can fail. So a list that
 // fails means the details fail too, and details that decode mean the list
-// decodes to the same rows.
+// decodes to the same rows. The details are also decoded from bytes the
+// record keeps (texts viewed in them, changed ones rewritten in place),
+// which must give the same error or the same rows as from a view.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "models/messages.h"
+#include "platform/file_bytes.h"
 
 namespace {
 
@@ -29,6 +33,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const mxarc::Result<void> view_decoded = view.FromXML(document);
   ListMessagesResponse list;
   const mxarc::Result<void> list_decoded = list.FromXML(document);
+  ViewMessageResponse kept;
+  const mxarc::Result<void> kept_decoded =
+      kept.FromXML(mxarc::platform::BytesInMemory(std::string(document)));
+
+  check(kept_decoded.ok() == view_decoded.ok());
+  if (!view_decoded.ok()) {
+    check(kept_decoded.error().message() == view_decoded.error().message());
+  } else {
+    check(kept.Rows.size() == view.Rows.size());
+    for (size_t i = 0; i < view.Rows.size(); ++i) {
+      const ViewMessageResponseRow& a = view.Rows[i];
+      const ViewMessageResponseRow& b = kept.Rows[i];
+      check(a.ID == b.ID && a.From == b.From && a.To == b.To &&
+            a.Subject == b.Subject && a.Body == b.Body &&
+            a.BodyType == b.BodyType && a.Attachments == b.Attachments &&
+            a.Received == b.Received);
+    }
+  }
 
   if (!list_decoded.ok()) check(!view_decoded.ok());
   if (!view_decoded.ok()) return 0;
