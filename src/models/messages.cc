@@ -59,18 +59,16 @@ FieldTarget fieldOf(std::string_view local, ViewMessageResponseRow& row) {
 // guess is generous by a quarter, since room that is never written is never
 // touched and costs no memory, and it is capped, so that tiny first rows
 // cannot reserve without bound; when it falls short, the list grows as usual.
-template <typename Row>
-void reserveFromFirstRows(std::vector<Row>& rows, size_t rows_start,
-                          size_t offset, size_t document_size) {
+template <typename Rows>
+void reserveFromFirstRows(Rows& rows, size_t rows_start, size_t offset,
+                          size_t document_size) {
   const size_t per_row =
       std::max<size_t>(1, (offset - rows_start) / rows.size());
   size_t expected = rows.size() + (document_size - offset) / per_row;
   expected += expected / 4;
+  using Row = typename Rows::value_type;
   const size_t most = std::max(rows.size(), 2 * document_size / sizeof(Row));
   rows.reserve(std::min(expected, most));
-  // The rows not yet written lie in fresh pages.
-  platform::AdviseHugePages(rows.data() + rows.size(),
-                            (rows.capacity() - rows.size()) * sizeof(Row));
 }
 
 // The raw text of the text field being read. Most fields are one piece of
@@ -139,7 +137,7 @@ Result<void> decodeDocument(
     std::shared_ptr<platform::FileBytes> answer = nullptr) {
   using Row = typename decltype(response.Rows)::value_type;
   XMLName& response_name = response.XMLResponse;
-  std::vector<Row>& rows = response.Rows;
+  auto& rows = response.Rows;
   // Decoded texts are never longer than the markup they come from, so the
   // document's size is room enough for all of them. Kept in the answer,
   // only the rare text of several pieces is copied, into small blocks.

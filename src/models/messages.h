@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "platform/file_bytes.h"
+#include "platform/memory.h"
 
 namespace mxarc::models {
 
@@ -78,7 +79,9 @@ struct ListMessagesResponseRow {
 // The answer to a message list request.
 struct ListMessagesResponse {
   XMLName XMLResponse;
-  std::vector<ListMessagesResponseRow> Rows;
+  std::vector<ListMessagesResponseRow,
+              platform::HugePageAllocator<ListMessagesResponseRow>>
+      Rows;
   // The texts the rows view into.
   std::shared_ptr<const TextStorage> Storage;
 
@@ -107,7 +110,9 @@ struct ViewMessageResponseRow {
 // The answer to a message details request.
 struct ViewMessageResponse {
   XMLName XMLResponse;
-  std::vector<ViewMessageResponseRow> Rows;
+  std::vector<ViewMessageResponseRow,
+              platform::HugePageAllocator<ViewMessageResponseRow>>
+      Rows;
   // The texts the rows view into.
   std::shared_ptr<const TextStorage> Storage;
 

@@ -2,6 +2,8 @@
 #define MXARC_PLATFORM_MEMORY_H_
 
 #include <cstddef>
+#include <memory>
+#include <new>
 
 namespace mxarc::platform {
 
@@ -12,6 +14,45 @@ namespace mxarc::platform {
 // Only advice: where huge pages are not available nothing changes. Call it
 // before the block's pages are first touched.
 void AdviseHugePages(void* data, size_t size);
+
+// An allocator for large arrays that are filled from start to end: a block
+// of 2 MiB or more starts on a 2 MiB boundary and is advised to use huge
+// pages before it is touched, so it fills in a few faults however it lies in
+// the address space. Smaller blocks come from the usual heap.
+template <typename T>
+class HugePageAllocator {
+ public:
+  using value_type = T;
+
+  HugePageAllocator() = default;
+  template <typename U>
+  HugePageAllocator(const HugePageAllocator<U>& /*other*/) {}
+
+  T* allocate(size_t n) {
+    if (!large(n)) return std::allocator<T>().allocate(n);
+    void* block = ::operator new(n * sizeof(T), kAlignment);
+    AdviseHugePages(block, n * sizeof(T));
+    return static_cast<T*>(block);
+  }
+
+  void deallocate(T* block, size_t n) {
+    if (!large(n)) {
+      std::allocator<T>().deallocate(block, n);
+      return;
+    }
+    ::operator delete(block, kAlignment);
+  }
+
+  friend bool operator==(const HugePageAllocator& /*a*/,
+                         const HugePageAllocator& /*b*/) {
+    return true;
+  }
+
+ private:
+  static constexpr size_t kHugePage = size_t{2} << 20;
+  static constexpr std::align_val_t kAlignment{kHugePage};
+  static bool large(size_t n) { return n >= kHugePage / sizeof(T); }
+};
 
 }  // namespace mxarc::platform
 
