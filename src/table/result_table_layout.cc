@@ -166,6 +166,12 @@ void ResultTable::layOut(OutputWriter& writer, RowSource& rows) const {
   // Whether any cell holds a line feed; when none does, rows are not
   // searched for them again while written.
   bool line_feeds = false;
+  // The width of each data cell that is neither a number nor printable
+  // ASCII, in the order the rows give them, so that writing need not
+  // measure them again: kNotKept for a cell of several lines or one too
+  // wide to keep here. Two bytes a cell, and only for such cells.
+  static constexpr uint16_t kNotKept = UINT16_MAX;
+  std::vector<uint16_t> kept_widths;
   const auto measureRow = [&](std::span<const CellValue> row, bool data_row) {
     if (row.size() > columns) {
       columns = row.size();
@@ -197,11 +203,18 @@ void ResultTable::layOut(OutputWriter& writer, RowSource& rows) const {
                                     cleaned.data()));
           }
           size_t pos = 0;
+          bool several_lines = false;
           do {
             const std::string_view line = nextLine(text, pos);
-            if (line.size() != text.size()) line_feeds = true;
+            if (line.size() != text.size()) several_lines = true;
             width = std::max(width, text::DisplayWidth(line, mode));
           } while (pos < text.size());
+          line_feeds = line_feeds || several_lines;
+          if (data_row) {
+            kept_widths.push_back(several_lines || width >= kNotKept
+                                      ? kNotKept
+                                      : static_cast<uint16_t>(width));
+          }
         }
       }
       widths[j] = std::max(widths[j], width);
@@ -241,7 +254,9 @@ void ResultTable::layOut(OutputWriter& writer, RowSource& rows) const {
   std::vector<char> digits(columns * kNumberRoom);
   std::vector<std::string> upper;
 
-  const auto writeRow = [&](std::span<const CellValue> row, Case letter_case) {
+  size_t next_kept = 0;  // the next of kept_widths, while writing data rows
+  const auto writeRow = [&](std::span<const CellValue> row, Case letter_case,
+                            bool data_row) {
     // Each cell's text. Cleaned texts go into `cleaned` one after another
     // and are looked at once the row is complete, as it may move while it
     // grows.
@@ -271,6 +286,10 @@ void ResultTable::layOut(OutputWriter& writer, RowSource& rows) const {
         continue;
       }
       const TextKind kind = KindOfText(value.text_);
+      cell.width = kNotKept;
+      if (kind != TextKind::kPlain && data_row) {
+        cell.width = kept_widths[next_kept++];
+      }
       if (kind == TextKind::kPlain) {
         cell.measured = value.text_;
         cell.width = cell.measured.size();
@@ -301,7 +320,7 @@ void ResultTable::layOut(OutputWriter& writer, RowSource& rows) const {
     }
     if (lines == 1) {
       for (size_t j = 0; j < given; ++j) {
-        if (!shown[j].plain) {
+        if (!shown[j].plain && shown[j].width == kNotKept) {
           shown[j].width = text::DisplayWidth(shown[j].measured, mode);
         }
       }
@@ -371,14 +390,14 @@ void ResultTable::layOut(OutputWriter& writer, RowSource& rows) const {
   };
 
   writeRule();
-  writeRow(header, Case::kUpper);
+  writeRow(header, Case::kUpper, false);
   writeRule();
   for (size_t i = 0; i < row_count; ++i) {
-    writeRow(fillRow(i), Case::kAsGiven);
+    writeRow(fillRow(i), Case::kAsGiven, true);
   }
   if (has_footer_) {
     writeRule();
-    writeRow(footer, Case::kUpper);
+    writeRow(footer, Case::kUpper, false);
   }
   writeRule();
 }

@@ -263,6 +263,27 @@ TEST(ResultTable, MeasuresWideAndCombiningCharacters) {
             table.Render());
 }
 
+// Widths measured once are used again when the row is written, in the order
+// the cells came, across a row of several lines and a cleaned text.
+TEST(ResultTable, WritesEachCellAtTheWidthItWasMeasuredAt) {
+  ScopedEastAsianMode mode(text::EastAsianMode::kOff);
+  ResultTable table;
+  table.AddHeader({"ID", "Text", "More"});
+  table.AddRow({1, "日本\nx", "\u00E9"});
+  table.AddRow({2, "ab", "日"});
+  table.AddRow({3, "\t\u00FC", "c"});
+  EXPECT_EQ(
+      "+----+-------+------+\n"
+      "| ID | TEXT  | MORE |\n"
+      "+----+-------+------+\n"
+      "|  1 | 日本  | \u00E9    |\n"
+      "|    | x     |      |\n"
+      "|  2 | ab    | 日   |\n"
+      "|  3 |     \u00FC | c    |\n"
+      "+----+-------+------+\n",
+      table.Render());
+}
+
 TEST(ResultTable, CountsCyrillicTwiceInEastAsianMode) {
   struct Case {
     text::EastAsianMode mode;
