@@ -37,7 +37,7 @@ class MappedBytes : public FileBytes {
   // where it can be, which then takes the stretch's place at the same
   // address, so views into the bytes stay valid.
   bool makeWritable() override {
-    constexpr uintptr_t kStretch = uintptr_t{2} << 20;
+    constexpr uintptr_t kStretch = kHugePageSize;
     const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
     const uintptr_t start = reinterpret_cast<uintptr_t>(data_);
     const uintptr_t stop = start + size_;

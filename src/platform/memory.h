@@ -7,6 +7,9 @@
 
 namespace mxarc::platform {
 
+// The size of a huge page where the system has them (2 MiB on x86-64).
+inline constexpr size_t kHugePageSize = size_t{2} << 20;
+
 // Asks the system to back the whole 2 MiB pages inside [data, data + size)
 // with huge pages, for a large block about to be filled for the first time:
 // faulting in 4 KiB pages one by one costs more than writing them, and with
@@ -49,9 +52,8 @@ class HugePageAllocator {
   }
 
  private:
-  static constexpr size_t kHugePage = size_t{2} << 20;
-  static constexpr std::align_val_t kAlignment{kHugePage};
-  static bool large(size_t n) { return n >= kHugePage / sizeof(T); }
+  static constexpr std::align_val_t kAlignment{kHugePageSize};
+  static bool large(size_t n) { return n >= kHugePageSize / sizeof(T); }
 };
 
 }  // namespace mxarc::platform

@@ -7,7 +7,7 @@
 namespace mxarc::platform {
 
 void AdviseHugePages(void* data, size_t size) {
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  constexpr uintptr_t kHugePage = kHugePageSize;
   if (size < kHugePage) return;
   const uintptr_t start = reinterpret_cast<uintptr_t>(data);
   const uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);

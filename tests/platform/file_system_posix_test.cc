@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -97,6 +98,25 @@ TEST(PosixFileSystem, ReadsAFifoToItsEnd) {
   EXPECT_EQ(payload, got.value()->view());
 }
 
+// `size` bytes of letters repeating every `period`.
+std::string patternOf(size_t size, size_t period) {
+  std::string contents(size, '\0');
+  for (size_t i = 0; i < size; ++i) {
+    contents[i] = static_cast<char>('a' + i % period);
+  }
+  return contents;
+}
+
+// Makes the file at `path` hold exactly `contents`.
+bool writeWhole(const std::string& path, std::string_view contents) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, contents.data(), contents.size()) ==
+                       static_cast<ssize_t>(contents.size());
+  ::close(fd);
+  return written;
+}
+
 // Small files are read, large ones mapped; either way the bytes are the
 // file's, and they stay readable after the file system object and the file
 // itself are gone.
@@ -106,17 +126,8 @@ TEST(PosixFileSystem, ReadsRegularFilesOfEverySizeWhole) {
   for (const size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536},
                             size_t{65537}, size_t{300001}}) {
     SCOPED_TRACE(size);
-    std::string contents(size, '\0');
-    for (size_t i = 0; i < size; ++i) {
-      contents[i] = static_cast<char>('a' + i % 23);
-    }
-    {
-      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ASSERT_GE(fd, 0);
-      ASSERT_EQ(static_cast<ssize_t>(size),
-                ::write(fd, contents.data(), contents.size()));
-      ::close(fd);
-    }
+    const std::string contents = patternOf(size, 23);
+    ASSERT_TRUE(writeWhole(path, contents));
     Result<std::shared_ptr<FileBytes>> got =
         NewSystemFileSystem()->ReadFile(path);
     ::unlink(path.c_str());
@@ -138,17 +149,8 @@ TEST(PosixFileSystem, ChangesToTheBytesNeverReachTheFile) {
   std::vector<std::shared_ptr<FileBytes>> held;
   for (const size_t size : {size_t{65536 + 7}, size_t{700000}, 2 * kMiB - 1,
                             2 * kMiB + 4097, 5 * kMiB + 123}) {
-    std::string contents(size, '\0');
-    for (size_t i = 0; i < size; ++i) {
-      contents[i] = static_cast<char>('a' + i % 19);
-    }
-    {
-      const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      ASSERT_GE(fd, 0);
-      ASSERT_EQ(static_cast<ssize_t>(size),
-                ::write(fd, contents.data(), contents.size()));
-      ::close(fd);
-    }
+    const std::string contents = patternOf(size, 19);
+    ASSERT_TRUE(writeWhole(path, contents));
     for (int round = 0; round < 3; ++round) {
       SCOPED_TRACE(testing::Message() << size << " bytes, round " << round);
       Result<std::shared_ptr<FileBytes>> got = fs->ReadFile(path);
