@@ -7,10 +7,10 @@
 namespace mxarc::table {
 
 // Bytes go into the buffer by memcpy and memset at a position of its own
-// (the string is only resized when full), which costs less per piece than
+// (the buffer is only replaced when full), which costs less per piece than
 // appending to a std::string.
 OutputWriter::OutputWriter(platform::Console* console) : console_(console) {
-  if (console_ != nullptr) buffer_.resize(kChunkSize + 4096);
+  if (console_ != nullptr) grow(kChunkSize + 4096);
 }
 
 void OutputWriter::appendSlowly(std::string_view bytes) {
@@ -41,23 +41,29 @@ void OutputWriter::appendRepeatedSlowly(char c, size_t count) {
 
 void OutputWriter::Flush() {
   if (console_ == nullptr || used_ == 0) return;
-  write(std::string_view(buffer_.data(), used_));
+  write(std::string_view(buffer_.get(), used_));
   used_ = 0;
 }
 
 std::string OutputWriter::Take() {
-  buffer_.resize(used_);
+  if (used_ == 0) return {};
+  std::string bytes(buffer_.get(), used_);
   used_ = 0;
-  return std::move(buffer_);
+  return bytes;
 }
 
 char* OutputWriter::room(size_t size) {
-  if (buffer_.size() - used_ < size) {
-    buffer_.resize(std::max(2 * buffer_.size(), used_ + size));
-  }
-  char* const at = buffer_.data() + used_;
+  if (capacity_ - used_ < size) grow(std::max(2 * capacity_, used_ + size));
+  char* const at = buffer_.get() + used_;
   used_ += size;
   return at;
+}
+
+void OutputWriter::grow(size_t capacity) {
+  auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+  if (used_ > 0) std::memcpy(bigger.get(), buffer_.get(), used_);
+  buffer_ = std::move(bigger);
+  capacity_ = capacity;
 }
 
 void OutputWriter::write(std::string_view bytes) {

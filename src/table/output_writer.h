@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,8 +24,8 @@ class OutputWriter {
   void Append(std::string_view bytes) {
     // Most pieces are short and fit: they are copied right here.
     if (!bytes.empty() && bytes.size() <= kInlineMost &&
-        buffer_.size() - used_ >= bytes.size()) {
-      std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
+        capacity_ - used_ >= bytes.size()) {
+      std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
       flushIfFull();
       return;
@@ -32,7 +33,7 @@ class OutputWriter {
     appendSlowly(bytes);
   }
   void Append(char c) {
-    if (used_ < buffer_.size()) {
+    if (used_ < capacity_) {
       buffer_[used_++] = c;
       return;
     }
@@ -47,8 +48,8 @@ class OutputWriter {
   static constexpr size_t kPieceSlack = 16;
   template <typename Fill>
   void AppendWith(size_t size, Fill fill) {
-    if (buffer_.size() - used_ >= size + kPieceSlack) {
-      fill(buffer_.data() + used_);
+    if (capacity_ - used_ >= size + kPieceSlack) {
+      fill(buffer_.get() + used_);
       used_ += size;
     } else {
       char* const at = room(size + kPieceSlack);
@@ -64,8 +65,8 @@ class OutputWriter {
     if (count == 0) return;
     // A short run is written as a fixed 16 bytes, which needs no call, and
     // the bytes past the run stay unused room.
-    if (count <= kShortRun && buffer_.size() - used_ >= kShortRun) {
-      std::memset(buffer_.data() + used_, c, kShortRun);
+    if (count <= kShortRun && capacity_ - used_ >= kShortRun) {
+      std::memset(buffer_.get() + used_, c, kShortRun);
       used_ += count;
       flushIfFull();
       return;
@@ -88,13 +89,18 @@ class OutputWriter {
   void appendSlowly(std::string_view bytes);
   void appendRepeatedSlowly(char c, size_t count);
   char* room(size_t size);
+  // Replaces the buffer with one of `capacity` bytes, keeping what is used.
+  void grow(size_t capacity);
   void write(std::string_view bytes);
   void flushIfFull() {
     if (console_ != nullptr && used_ >= kChunkSize) Flush();
   }
 
   platform::Console* console_;
-  std::string buffer_;  // bytes up to used_ are output, the rest is room
+  // Bytes up to used_ are output, the rest is room. The room is never
+  // cleared, so a short output touches only the pages it writes.
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0;
   size_t used_ = 0;
   bool failed_ = false;
 };
