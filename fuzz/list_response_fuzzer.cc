@@ -1,6 +1,6 @@
 // Decodes any bytes as a message list answer, twice: from a view of the
 // bytes (texts copied) and from bytes the record keeps (texts viewed in
-// them, changed ones rewritten in place). The decoder must return an error
+// them, changed ones copied). The decoder must return an error
 // or a record for every input, never crash, hang or leak, and both ways must
 // give the same error or the same rows.
 

@@ -6,8 +6,9 @@
 // and the details record only adds fields that can fail. So a list that
 // fails means the details fail too, and details that decode mean the list
 // decodes to the same rows. The details are also decoded from bytes the
-// record keeps (texts viewed in them, changed ones rewritten in place),
-// which must give the same error or the same rows as from a view.
+// record keeps (texts viewed in them, changed ones copied, bodies kept as
+// written), which must give the same error or the same rows, bodies
+// decoded, as from a view.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@
 
 #include "models/messages.h"
 #include "platform/file_bytes.h"
+#include "xml/markup.h"
 
 namespace {
 
@@ -46,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const ViewMessageResponseRow& a = view.Rows[i];
       const ViewMessageResponseRow& b = kept.Rows[i];
       check(a.ID == b.ID && a.From == b.From && a.To == b.To &&
-            a.Subject == b.Subject && a.Body == b.Body &&
+            a.Subject == b.Subject &&
+            mxarc::xml::Decoded(a.Body) == mxarc::xml::Decoded(b.Body) &&
             a.BodyType == b.BodyType && a.Attachments == b.Attachments &&
             a.Received == b.Received);
     }

@@ -1,14 +1,13 @@
 // Reads the same bytes three times, searching text runs 16 bytes at a time,
-// byte by byte, and 16 at a time with changed texts rewritten in place in a
-// copy of the bytes, and requires the same tokens (kind, name, text), the
-// same depth and offset after each, and the same error. The searches
+// byte by byte, and 16 at a time keeping the markup of changed texts, and
+// requires the same tokens (kind, name, text; a kept text as it decodes),
+// the same depth and offset after each, and the same error. The searches
 // themselves are held against each other from every start in the input,
 // which lies in a buffer of its exact size, so a read past the end shows.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <string_view>
 
 #include "xml/scan.h"
@@ -32,12 +31,33 @@ void checkSearches(const char* p, size_t n) {
         std::abort();
       }
     }
+    for (const bool references : {false, true}) {
+      if (mxarc::xml::FindChangeBulk(p, i, n, references) !=
+          mxarc::xml::FindChangeScalar(p, i, n, references)) {
+        std::abort();
+      }
+    }
   }
 }
 
 bool same(const Token& a, const Token& b) {
   return a.kind == b.kind && a.name.prefix == b.name.prefix &&
-         a.name.local == b.name.local && a.text == b.text;
+         a.name.local == b.name.local && a.text == b.text &&
+         a.form == mxarc::xml::TextForm::kPlain &&
+         b.form == mxarc::xml::TextForm::kPlain;
+}
+
+// `kept` from a reader that keeps markup, `plain` from one that does not:
+// the same token once the kept text is decoded, which lies in `document`.
+bool sameDecoded(const Token& plain, const Token& kept,
+                 std::string_view document) {
+  if (kept.form == mxarc::xml::TextForm::kPlain) return same(plain, kept);
+  return plain.kind == TokenKind::kCharData &&
+         kept.kind == TokenKind::kCharData &&
+         kept.text.data() >= document.data() &&
+         kept.text.data() + kept.text.size() <=
+             document.data() + document.size() &&
+         mxarc::xml::Decoded({kept.text, kept.form}) == plain.text;
 }
 
 }  // namespace
@@ -49,21 +69,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view document(p, size);
   Tokenizer bulk(document, Tokenizer::Scanning::kBulk);
   Tokenizer scalar(document, Tokenizer::Scanning::kScalar);
-  std::string copy(document);
-  Tokenizer rewriting = Tokenizer::Rewriting(
-      copy, [&copy] { return copy.data(); }, Tokenizer::Scanning::kBulk);
+  Tokenizer keeping = Tokenizer::KeepingMarkup(document);
   Token from_bulk;
   Token from_scalar;
-  Token from_rewriting;
+  Token from_keeping;
   // No document of n bytes has more than n + 2 tokens.
   for (size_t calls = 0; calls <= size + 2; ++calls) {
     const bool bulk_ok = bulk.Read(&from_bulk);
     const bool scalar_ok = scalar.Read(&from_scalar);
-    const bool rewriting_ok = rewriting.Read(&from_rewriting);
-    if (bulk_ok != scalar_ok || bulk_ok != rewriting_ok) std::abort();
+    const bool keeping_ok = keeping.Read(&from_keeping);
+    if (bulk_ok != scalar_ok || bulk_ok != keeping_ok) std::abort();
     if (!bulk_ok) {
       if (bulk.error().message() != scalar.error().message() ||
-          bulk.error().message() != rewriting.error().message()) {
+          bulk.error().message() != keeping.error().message()) {
         std::abort();
       }
       return 0;
@@ -72,8 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bulk.offset() != scalar.offset()) {
       std::abort();
     }
-    if (!same(from_bulk, from_rewriting) || bulk.depth() != rewriting.depth() ||
-        bulk.offset() != rewriting.offset()) {
+    if (!sameDecoded(from_bulk, from_keeping, document) ||
+        bulk.depth() != keeping.depth() || bulk.offset() != keeping.offset()) {
       std::abort();
     }
     if (from_bulk.kind == TokenKind::kEndOfDocument) return 0;

@@ -6,6 +6,7 @@
 
 #include "commands/yes_no.h"
 #include "table/output_writer.h"
+#include "xml/markup.h"
 
 namespace mxarc::commands {
 
@@ -36,7 +37,8 @@ void WriteMessageBlocks(const models::ViewMessageResponse& response,
     // The space before each marker's line feed is part of the fixed output;
     // tools that cut the body out match the markers with it.
     out.Append("\n-------CONTENT START------- \n");
-    out.Append(row.Body);
+    xml::ForEachDecodedPiece(
+        row.Body, [&out](std::string_view piece) { out.Append(piece); });
     out.Append("\n-------CONTENT END------- \n");
   }
   out.Flush();

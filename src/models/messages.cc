@@ -16,21 +16,25 @@ namespace {
 
 // Where the character data of a field element goes.
 struct FieldTarget {
-  enum class Kind { kNone, kText, kId, kFlag };
+  enum class Kind { kNone, kText, kMarkup, kId, kFlag };
   Kind kind = Kind::kNone;
   std::string_view* text = nullptr;
+  xml::MarkupText* markup = nullptr;
   int32_t* id = nullptr;
   bool* flag = nullptr;
 };
 
 FieldTarget textField(std::string_view& field) {
-  return {FieldTarget::Kind::kText, &field, nullptr, nullptr};
+  return {.kind = FieldTarget::Kind::kText, .text = &field};
+}
+FieldTarget markupField(xml::MarkupText& field) {
+  return {.kind = FieldTarget::Kind::kMarkup, .markup = &field};
 }
 FieldTarget idField(int32_t& field) {
-  return {FieldTarget::Kind::kId, nullptr, &field, nullptr};
+  return {.kind = FieldTarget::Kind::kId, .id = &field};
 }
 FieldTarget flagField(bool& field) {
-  return {FieldTarget::Kind::kFlag, nullptr, nullptr, &field};
+  return {.kind = FieldTarget::Kind::kFlag, .flag = &field};
 }
 
 FieldTarget fieldOf(std::string_view local, ListMessagesResponseRow& row) {
@@ -44,7 +48,7 @@ FieldTarget fieldOf(std::string_view local, ViewMessageResponseRow& row) {
   if (local == "from") return textField(row.From);
   if (local == "to") return textField(row.To);
   if (local == "subject") return textField(row.Subject);
-  if (local == "body") return textField(row.Body);
+  if (local == "body") return markupField(row.Body);
   if (local == "bodytype") return textField(row.BodyType);
   if (local == "attachments") return flagField(row.Attachments);
   if (local == "received") return textField(row.Received);
@@ -71,11 +75,11 @@ void reserveFromFirstRows(Rows& rows, size_t rows_start, size_t offset,
   rows.reserve(std::min(expected, most));
 }
 
-// The raw text of the text field being read. Most fields are one piece of
-// character data, which is kept as it lies in the document until the field
-// ends; only a field of several pieces, or a piece the reader had to rewrite
-// (references, carriage returns), which lives in the reader's buffer only
-// until its next token, is gathered in `joined`.
+// The text of the field being read. Most fields are one piece of character
+// data, which is kept as it lies in the document until the field ends; only
+// a field of several pieces, or a piece that must be read as decoded (one
+// from the reader's buffer, or one still in markup that is not kept so), is
+// gathered, decoded, in `joined`.
 class PendingText {
  public:
   explicit PendingText(std::string_view document) : document_(document) {}
@@ -86,30 +90,45 @@ class PendingText {
     use_joined_ = false;
   }
 
-  void Add(std::string_view piece) {
+  void Add(std::string_view piece, xml::TextForm form) {
     if (pieces_++ == 0 && inDocument(piece)) {
-      single_ = piece;
+      single_ = {piece, form};
       return;
     }
     if (!use_joined_) {
       use_joined_ = true;
-      if (pieces_ > 1) joined_.assign(single_);
+      if (pieces_ > 1) append(single_);
     }
-    joined_.append(piece);
+    append({piece, form});
   }
 
-  // The text as read so far; valid until the next call of Start() or Add()
-  // and, for a piece from the reader's buffer, until the reader's next token.
-  std::string_view View() const {
+  // The text as read so far, decoded; valid until the next call of Start()
+  // or Add() and, for a piece from the reader's buffer, until the reader's
+  // next token.
+  std::string_view View() {
     if (pieces_ == 0) return {};
-    return use_joined_ ? std::string_view(joined_) : single_;
+    if (!use_joined_ && single_.form != xml::TextForm::kPlain) {
+      use_joined_ = true;
+      append(single_);
+    }
+    return use_joined_ ? std::string_view(joined_) : single_.bytes;
   }
 
   // The lasting text: a view into the document when it stands there as it
-  // reads and `in_place` allows, else a copy in `storage`.
-  std::string_view Finish(TextStorage& storage, bool in_place) const {
-    if (in_place && pieces_ == 1 && !use_joined_) return single_;
+  // reads and `in_place` allows, else a decoded copy in `storage`.
+  std::string_view Finish(TextStorage& storage, bool in_place) {
+    if (in_place && pieces_ == 1 && !use_joined_ &&
+        single_.form == xml::TextForm::kPlain) {
+      return single_.bytes;
+    }
     return storage.Keep(View());
+  }
+
+  // The same, except that a single piece in the document is kept as it is
+  // written there even where it is still markup.
+  xml::MarkupText FinishMarkup(TextStorage& storage, bool in_place) {
+    if (in_place && pieces_ == 1 && !use_joined_) return single_;
+    return {storage.Keep(View()), xml::TextForm::kPlain};
   }
 
  private:
@@ -120,8 +139,13 @@ class PendingText {
                    document_.data() + document_.size());
   }
 
+  void append(const xml::MarkupText& piece) {
+    xml::ForEachDecodedPiece(
+        piece, [this](std::string_view decoded) { joined_.append(decoded); });
+  }
+
   std::string_view document_;
-  std::string_view single_;
+  xml::MarkupText single_;
   std::string joined_;
   size_t pieces_ = 0;
   bool use_joined_ = false;
@@ -140,20 +164,16 @@ Result<void> decodeDocument(
   auto& rows = response.Rows;
   // Decoded texts are never longer than the markup they come from, so the
   // document's size is room enough for all of them. Kept in the answer,
-  // only the rare text of several pieces is copied, into small blocks.
+  // only texts that references or line ends change are copied, into small
+  // blocks, and bodies not even those.
   // A record decoded into before keeps its rows, and they their texts.
   const bool in_place = answer != nullptr;
-  platform::FileBytes* const bytes = answer.get();
   auto storage = std::make_shared<TextStorage>(in_place ? 0 : document.size(),
                                                std::move(response.Storage),
                                                std::move(answer));
   response.Storage = storage;
-  // Where the answer's bytes may be changed, texts that references or line
-  // ends rewrite are rewritten in place and stay views too.
-  xml::Tokenizer reader =
-      bytes == nullptr ? xml::Tokenizer(document)
-                       : xml::Tokenizer::Rewriting(
-                             document, [bytes] { return bytes->Writable(); });
+  xml::Tokenizer reader = in_place ? xml::Tokenizer::KeepingMarkup(document)
+                                   : xml::Tokenizer(document);
   xml::Token token;
   for (;;) {
     if (!reader.Read(&token)) return reader.error();
@@ -208,7 +228,7 @@ Result<void> decodeDocument(
             field.kind == FieldTarget::Kind::kNone) {
           break;
         }
-        text.Add(token.text);
+        text.Add(token.text, token.form);
         break;
       case xml::TokenKind::kEndElement:
         if (skip_depth != 0) {
@@ -219,6 +239,8 @@ Result<void> decodeDocument(
             field.kind != FieldTarget::Kind::kNone) {
           if (field.kind == FieldTarget::Kind::kText) {
             *field.text = text.Finish(*storage, in_place);
+          } else if (field.kind == FieldTarget::Kind::kMarkup) {
+            *field.markup = text.FinishMarkup(*storage, in_place);
           } else if (field.kind == FieldTarget::Kind::kId) {
             Result<int32_t> id = ParseId(text.View());
             if (!id.ok()) return id.error();
@@ -259,7 +281,8 @@ std::string_view TextStorage::Keep(std::string_view text) {
     platform::AdviseHugePages(blocks_.back().get(), size);
     free_ = blocks_.back().get();
     left_ = size;
-    next_block_ = size;
+    // Each block twice the last, so that many texts take few blocks.
+    next_block_ = 2 * size;
   }
   std::copy(text.begin(), text.end(), free_);
   const std::string_view kept(free_, text.size());

@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "platform/file_bytes.h"
 #include "platform/memory.h"
+#include "xml/markup.h"
 
 namespace mxarc::models {
 
@@ -90,9 +91,8 @@ struct ListMessagesResponse {
   // record's contents are of no use.
   Result<void> FromXML(std::string_view document);
   // The same for a document the record keeps: texts that stand in it as
-  // they read are views into it, and the record holds it alive.
-  // Texts that references or line ends change are rewritten in place when
-  // the bytes allow it.
+  // they read are views into it, and the record holds it alive. Only texts
+  // that references or line ends change are copied.
   Result<void> FromXML(std::shared_ptr<platform::FileBytes> document);
 };
 
@@ -101,7 +101,10 @@ struct ViewMessageResponseRow {
   std::string_view From;
   std::string_view To;
   std::string_view Subject;
-  std::string_view Body;
+  // A body is only ever written out, so one kept in the answer stays as it
+  // is written there, references and line ends included, and is decoded
+  // while it is written (xml::ForEachDecodedPiece).
+  xml::MarkupText Body;
   std::string_view BodyType;
   bool Attachments = false;
   std::string_view Received;
@@ -121,9 +124,9 @@ struct ViewMessageResponse {
   // record's contents are of no use.
   Result<void> FromXML(std::string_view document);
   // The same for a document the record keeps: texts that stand in it as
-  // they read are views into it, and the record holds it alive.
-  // Texts that references or line ends change are rewritten in place when
-  // the bytes allow it.
+  // they read are views into it, and the record holds it alive. Only texts
+  // that references or line ends change are copied, and bodies not even
+  // those.
   Result<void> FromXML(std::shared_ptr<platform::FileBytes> document);
 };
 

@@ -8,9 +8,9 @@
 
 namespace mxarc::platform {
 
-// The bytes of a file read whole: a copy in memory, or a private mapping of
-// the file. They stay valid for as long as the object lives, so records may
-// keep views into them instead of copies.
+// The bytes of a file read whole: a copy in memory, or a read-only mapping
+// of the file. They stay valid for as long as the object lives, so records
+// may keep views into them instead of copies. They are never changed.
 class FileBytes {
  public:
   virtual ~FileBytes() = default;
@@ -19,29 +19,11 @@ class FileBytes {
 
   std::string_view view() const { return {data_, size_}; }
 
-  // The same bytes at the same address, made safe to change in place (a
-  // mapping is private, so a change never reaches the file), or null when
-  // they cannot be. The first call may take time in proportion to the size,
-  // so it is best made only once a change is due.
-  char* Writable() {
-    if (!asked_) {
-      asked_ = true;
-      writable_ = makeWritable();
-    }
-    return writable_ ? data_ : nullptr;
-  }
-
  protected:
   FileBytes() = default;
-  // Prepares the bytes for changes; false when they cannot be changed.
-  virtual bool makeWritable() { return true; }
 
-  char* data_ = nullptr;
+  const char* data_ = nullptr;
   size_t size_ = 0;
-
- private:
-  bool asked_ = false;
-  bool writable_ = false;
 };
 
 // Bytes held in a string, for contents that were read or made in memory.

@@ -20,59 +20,14 @@ namespace {
 
 std::string systemMessage(int error) { return std::strerror(error); }
 
-// A regular file mapped whole and private: its pages are the file's until
-// one is written, which then gets a copy of its own.
+// A regular file mapped whole, read-only.
 class MappedBytes : public FileBytes {
  public:
   MappedBytes(void* data, size_t size) {
-    data_ = static_cast<char*>(data);
+    data_ = static_cast<const char*>(data);
     size_ = size;
   }
-  ~MappedBytes() override { ::munmap(data_, size_); }
-
- private:
-  // Writing into the file's pages would copy them one fault at a time, which
-  // costs far more than the copy. Instead each stretch of up to 2 MiB (cut
-  // at 2 MiB boundaries) is copied into fresh memory, backed by a huge page
-  // where it can be, which then takes the stretch's place at the same
-  // address, so views into the bytes stay valid.
-  bool makeWritable() override {
-    constexpr uintptr_t kStretch = kHugePageSize;
-    const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const uintptr_t start = reinterpret_cast<uintptr_t>(data_);
-    const uintptr_t stop = start + size_;
-    for (uintptr_t at = start; at < stop;) {
-      const uintptr_t next = std::min((at & ~(kStretch - 1)) + kStretch, stop);
-      const size_t length = ((next - at) + page - 1) & ~(page - 1);
-      // Fresh memory at the same offset from a 2 MiB boundary as `at`, so
-      // that a whole stretch lies in one huge page and stays one when moved.
-      // Up to one stretch is cut off before the boundary and up to one more
-      // lies between the boundary and `fresh`.
-      const size_t room = length + 2 * kStretch;
-      void* area = ::mmap(nullptr, room, PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (area == MAP_FAILED) return false;
-      const uintptr_t base = reinterpret_cast<uintptr_t>(area);
-      const uintptr_t fresh =
-          ((base + kStretch - 1) & ~(kStretch - 1)) + (at & (kStretch - 1));
-      if (fresh > base) ::munmap(area, fresh - base);
-      if (base + room > fresh + length) {
-        ::munmap(reinterpret_cast<void*>(fresh + length),
-                 base + room - fresh - length);
-      }
-      AdviseHugePages(reinterpret_cast<void*>(fresh), length);
-      std::memcpy(reinterpret_cast<void*>(fresh),
-                  reinterpret_cast<const void*>(at), next - at);
-      if (::mremap(reinterpret_cast<void*>(fresh), length, length,
-                   MREMAP_MAYMOVE | MREMAP_FIXED,
-                   reinterpret_cast<void*>(at)) == MAP_FAILED) {
-        ::munmap(reinterpret_cast<void*>(fresh), length);
-        return false;
-      }
-      at = next;
-    }
-    return true;
-  }
+  ~MappedBytes() override { ::munmap(const_cast<char*>(data_), size_); }
 };
 
 // Files from this size on are mapped rather than read: the pages the system

@@ -36,12 +36,11 @@ class HandleCloser {
   HANDLE handle_;
 };
 
-// A file mapped whole, copy-on-write: its pages are the file's until one is
-// written, which then gets a copy of its own.
+// A file mapped whole, read-only.
 class MappedBytes : public FileBytes {
  public:
-  MappedBytes(void* data, size_t size) {
-    data_ = static_cast<char*>(data);
+  MappedBytes(const void* data, size_t size) {
+    data_ = static_cast<const char*>(data);
     size_ = size;
   }
   ~MappedBytes() override { ::UnmapViewOfFile(data_); }
@@ -155,7 +154,7 @@ class WindowsFileSystem : public FileSystem {
           ::CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
       if (mapping != nullptr) {
         const HandleCloser mapping_closer(mapping);
-        void* data = ::MapViewOfFile(mapping, FILE_MAP_COPY, 0, 0, 0);
+        const void* data = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
         if (data != nullptr) {
           return std::shared_ptr<FileBytes>(std::make_shared<MappedBytes>(
               data, static_cast<size_t>(size.QuadPart)));

@@ -62,6 +62,15 @@ inline size_t FindBodyStopScalar(const char* p, size_t i, size_t n, char stop) {
   return i;
 }
 
+// The first position from `i` on that holds a '&' (when `references`) or a
+// carriage return, or `n`: where text that the reader has checked but left
+// as written reads other than it is written.
+inline size_t FindChangeScalar(const char* p, size_t i, size_t n,
+                               bool references) {
+  while (i < n && p[i] != '\r' && !(references && p[i] == '&')) ++i;
+  return i;
+}
+
 #if defined(__SSE2__)
 
 namespace internal {
@@ -117,7 +126,27 @@ inline size_t FindBodyStopBulk(const char* p, size_t i, size_t n, char stop) {
   return FindBodyStopScalar(p, i, n, stop);
 }
 
+inline size_t FindChangeBulk(const char* p, size_t i, size_t n,
+                             bool references) {
+  const __m128i carriage_return = _mm_set1_epi8('\r');
+  // Without references, '&' is looked for as a second carriage return.
+  const __m128i amp = _mm_set1_epi8(references ? '&' : '\r');
+  while (i + 16 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const size_t lane = internal::firstLane(_mm_or_si128(
+        _mm_cmpeq_epi8(v, carriage_return), _mm_cmpeq_epi8(v, amp)));
+    if (lane < 16) return i + lane;
+    i += 16;
+  }
+  return FindChangeScalar(p, i, n, references);
+}
+
 #else
+
+inline size_t FindChangeBulk(const char* p, size_t i, size_t n,
+                             bool references) {
+  return FindChangeScalar(p, i, n, references);
+}
 
 inline size_t FindTextStopBulk(const char* p, size_t i, size_t n) {
   return FindTextStopScalar(p, i, n);

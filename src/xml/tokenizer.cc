@@ -15,6 +15,10 @@
 namespace mxarc::xml {
 namespace {
 
+// How far ahead of the reading position Read() asks for the document's
+// bytes.
+constexpr size_t kPrefetchAhead = 2048;
+
 // The whole name as written: prefix, colon and local name lie side by side
 // in the document.
 std::string_view wholeName(const Name& name) {
@@ -31,26 +35,15 @@ Name splitName(std::string_view whole, size_t colon) {
   return {whole.substr(0, colon), whole.substr(colon + 1)};
 }
 
-// The value of a predefined entity's name, or 0.
-char entityValue(std::string_view name) {
-  if (name == "lt") return '<';
-  if (name == "gt") return '>';
-  if (name == "amp") return '&';
-  if (name == "apos") return '\'';
-  if (name == "quot") return '"';
-  return 0;
-}
-
 }  // namespace
 
 Tokenizer::Tokenizer(std::string_view document, Scanning scanning)
     : in_(document), bulk_(scanning == Scanning::kBulk) {}
 
-Tokenizer Tokenizer::Rewriting(std::string_view document,
-                               std::function<char*()> writable,
-                               Scanning scanning) {
+Tokenizer Tokenizer::KeepingMarkup(std::string_view document,
+                                   Scanning scanning) {
   Tokenizer reader(document, scanning);
-  reader.make_writable_ = std::move(writable);
+  reader.keep_markup_ = true;
   return reader;
 }
 
@@ -68,11 +61,9 @@ size_t Tokenizer::findBodyStop(size_t i, char stop) const {
 // otherwise, and counting on the way would cost every byte a comparison.
 bool Tokenizer::fail(size_t pos, std::string_view reason) {
   const std::string_view before = in_.substr(0, pos);
-  ptrdiff_t line = 1 + std::count(before.begin(), before.end(), '\n');
-  for (const auto& [end, fix] : line_fixes_) {
-    if (end <= pos) line += fix;
-  }
-  error_ = SyntaxError(static_cast<size_t>(line), reason);
+  const size_t line =
+      1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+  error_ = SyntaxError(line, reason);
   return false;
 }
 
@@ -187,7 +178,8 @@ bool Tokenizer::readReference(size_t* i, char32_t* code_point) {
     }
     if (j >= n) return failEof();
     if (in_[j] == ';') {
-      const char value = entityValue(in_.substr(start + 1, j - start - 1));
+      const char value =
+          PredefinedEntityValue(in_.substr(start + 1, j - start - 1));
       ++j;
       ok = value != 0;
       *code_point = static_cast<unsigned char>(value);
@@ -200,26 +192,24 @@ bool Tokenizer::readReference(size_t* i, char32_t* code_point) {
 
 // Reads text from pos_: character data up to the next '<' or the end of the
 // input, a CDATA section's body up to "]]>", or an attribute value up to its
-// closing quote. The text is handed out as a view into the document unless a
-// reference or a carriage return changed it; then it is built once in
-// scratch_.
-bool Tokenizer::scanText(TextMode mode, char quote, std::string_view* out) {
+// closing quote, into token->text (attribute values are only checked). The
+// text is a view into the document unless a reference or a carriage return
+// changed it; then it is built once in scratch_, or, for a reader that keeps
+// markup, handed out as written.
+bool Tokenizer::scanText(TextMode mode, char quote, Token* token) {
   const char* p = in_.data();
   const size_t n = in_.size();
-  const bool keep = mode != TextMode::kAttribute;
+  const bool build = mode != TextMode::kAttribute && !keep_markup_;
   size_t i = pos_;
   const size_t start = i;
   size_t flushed = i;
-  bool copied = false;
+  bool changed = false;
   size_t end;   // where the text ends in the input
   size_t next;  // where reading goes on
-  // Line feeds the text has that its markup lacks: from lone carriage
-  // returns and from references.
-  size_t new_line_feeds = 0;
-  if (keep) scratch_.clear();
+  if (build) scratch_.clear();
   const auto flush = [&](size_t upto) {
-    if (keep) scratch_.append(p + flushed, upto - flushed);
-    copied = true;
+    if (build) scratch_.append(p + flushed, upto - flushed);
+    changed = true;
   };
   for (;;) {
     i = findTextStop(i);
@@ -251,8 +241,7 @@ bool Tokenizer::scanText(TextMode mode, char quote, std::string_view* out) {
       flush(i);
       char32_t code_point = 0;
       if (!readReference(&i, &code_point)) return false;
-      if (keep) text::AppendUtf8(scratch_, code_point);
-      if (code_point == '\n') ++new_line_feeds;
+      if (build) text::AppendUtf8(scratch_, code_point);
       flushed = i;
       continue;
     }
@@ -283,47 +272,26 @@ bool Tokenizer::scanText(TextMode mode, char quote, std::string_view* out) {
       // A carriage return, alone or before a line feed, reads as one line
       // feed. One written as a reference stays what it is.
       flush(i);
-      if (keep) scratch_ += '\n';
-      if (i + 1 < n && p[i + 1] == '\n') {
-        i += 2;
-      } else {
-        ++i;
-        ++new_line_feeds;
-      }
+      if (build) scratch_ += '\n';
+      i += i + 1 < n && p[i + 1] == '\n' ? 2 : 1;
       flushed = i;
       continue;
     }
     if (!skipChar(&i)) return false;
   }
   pos_ = next;
-  if (!keep) return true;
-  if (!copied) {
-    *out = in_.substr(start, end - start);
-    return true;
+  if (mode == TextMode::kAttribute) return true;
+  if (!changed) {
+    token->text = in_.substr(start, end - start);
+  } else if (keep_markup_) {
+    token->text = in_.substr(start, end - start);
+    token->form = mode == TextMode::kCdata ? TextForm::kCdataMarkup
+                                           : TextForm::kCharDataMarkup;
+  } else {
+    scratch_.append(p + flushed, end - flushed);
+    token->text = scratch_;
   }
-  scratch_.append(p + flushed, end - flushed);
-  *out = keepRewritten(start, end, new_line_feeds);
   return true;
-}
-
-std::string_view Tokenizer::keepRewritten(size_t start, size_t end,
-                                          size_t new_line_feeds) {
-  if (make_writable_) {
-    writable_ = make_writable_();
-    make_writable_ = nullptr;
-  }
-  if (writable_ == nullptr) return scratch_;
-  // Written over its own markup, which the reader has left behind; the
-  // bytes the text no longer needs become spaces, so its line feeds are the
-  // markup's own (each literal one stays, a CR LF pair becomes its LF) and
-  // `new_line_feeds` more.
-  char* const rest =
-      std::copy(scratch_.begin(), scratch_.end(), writable_ + start);
-  std::fill(rest, writable_ + end, ' ');
-  if (new_line_feeds != 0) {
-    line_fixes_.emplace_back(end, -static_cast<ptrdiff_t>(new_line_feeds));
-  }
-  return in_.substr(start, scratch_.size());
 }
 
 bool Tokenizer::readEndTag(Token* token) {
@@ -435,8 +403,7 @@ bool Tokenizer::readTagRest(std::string_view whole, bool* attributes) {
     if (quote != '"' && quote != '\'') {
       return fail(pos_, kUnquotedAttributeValue);
     }
-    std::string_view ignored;
-    if (!scanText(TextMode::kAttribute, quote, &ignored)) return false;
+    if (!scanText(TextMode::kAttribute, quote, nullptr)) return false;
   }
   return true;
 }
@@ -573,7 +540,7 @@ bool Tokenizer::readBang(Token* token) {
       if (in_[pos_++] != expected) return fail(pos_, kBadCdataStart);
     }
     token->kind = TokenKind::kCharData;
-    return scanText(TextMode::kCdata, 0, &token->text);
+    return scanText(TextMode::kCdata, 0, token);
   }
   // Document type and markup declarations belong before the root.
   if (!open_.empty()) return fail(pos_, kMarkupDeclarationInElement);
@@ -582,8 +549,19 @@ bool Tokenizer::readBang(Token* token) {
 
 bool Tokenizer::Read(Token* token) {
   if (error_) return false;
-  *token = Token();
+  // Field by field: assigning a fresh Token went through a copy on the
+  // stack that cost more than the rest of this function.
+  token->kind = TokenKind::kEndOfDocument;
+  token->name = Name();
+  token->text = std::string_view();
+  token->form = TextForm::kPlain;
   if (done_) return true;
+  // The document is read once, front to back, mostly from the file's own
+  // 4 KiB pages, where the processor's own look-ahead stops at every page:
+  // asking for the bytes a little ahead keeps them arriving in time.
+  if (in_.size() - pos_ > kPrefetchAhead) {
+    __builtin_prefetch(in_.data() + pos_ + kPrefetchAhead);
+  }
   if (pending_end_) {
     pending_end_ = false;
     token->kind = TokenKind::kEndElement;
@@ -601,7 +579,7 @@ bool Tokenizer::Read(Token* token) {
   }
   if (in_[pos_] != '<') {
     token->kind = TokenKind::kCharData;
-    return scanText(TextMode::kCharData, 0, &token->text);
+    return scanText(TextMode::kCharData, 0, token);
   }
   ++pos_;
   if (pos_ >= in_.size()) return failEof();

@@ -2,15 +2,14 @@
 #define MXARC_XML_TOKENIZER_H_
 
 #include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "base/error.h"
 #include "xml/attribute_names.h"
+#include "xml/markup.h"
 
 namespace mxarc::xml {
 
@@ -44,6 +43,9 @@ struct Token {
   // CDATA section comes as its own piece); the body of a comment, processing
   // instruction or directive as written.
   std::string_view text;
+  // How `text` reads: always kPlain, except from a reader that keeps
+  // markup, for character data that references or line ends change.
+  TextForm form = TextForm::kPlain;
 };
 
 // A strict XML 1.0 pull reader over one UTF-8 document held in memory.
@@ -72,17 +74,13 @@ class Tokenizer {
   explicit Tokenizer(std::string_view document,
                      Scanning scanning = Scanning::kBulk);
 
-  // A reader that may rewrite the document: character data and CDATA
-  // sections that references or carriage returns change are written over
-  // their own bytes (never longer than the markup they come from), so every
-  // text token is a view into the document that stays valid as long as the
-  // document does. Errors read exactly as for the document unchanged.
-  // `writable` is called once, when the first text must be rewritten, and
-  // gives the document's bytes, at the same address, ready to be changed;
-  // when it gives null, changed texts are copied as by a plain reader.
-  static Tokenizer Rewriting(std::string_view document,
-                             std::function<char*()> writable,
-                             Scanning scanning = Scanning::kBulk);
+  // A reader that keeps markup: character data and CDATA sections that
+  // references or carriage returns would change come as written, checked
+  // but not replaced, with `form` saying how they read (see
+  // ForEachDecodedPiece). Every text token is then a view into the
+  // document, and the reader builds no text of its own.
+  static Tokenizer KeepingMarkup(std::string_view document,
+                                 Scanning scanning = Scanning::kBulk);
 
   // Reads the next token: fills *token and returns true, or returns false,
   // and error() says why. Once the root has ended, every call gives
@@ -101,19 +99,13 @@ class Tokenizer {
  private:
   enum class TextMode { kCharData, kCdata, kAttribute };
 
-  // Hands out a rewritten text, the markup [start, end) as read into
-  // scratch_: in place when the document allows it, else from scratch_.
-  // `new_line_feeds`: how many more line feeds the text has than its markup.
-  std::string_view keepRewritten(size_t start, size_t end,
-                                 size_t new_line_feeds);
-
   size_t findTextStop(size_t i) const;
   size_t findBodyStop(size_t i, char stop) const;
   bool fail(size_t pos, std::string_view reason);
   bool failEof();
   bool readName(Name* name, std::string_view* whole);
   bool skipChar(size_t* i);
-  bool scanText(TextMode mode, char quote, std::string_view* out);
+  bool scanText(TextMode mode, char quote, Token* token);
   bool readReference(size_t* i, char32_t* code_point);
   bool readStartTag(Token* token);
   bool readTagRest(std::string_view whole, bool* attributes);
@@ -126,14 +118,6 @@ class Tokenizer {
   void skipSpace();
 
   std::string_view in_;
-  // The document's bytes once they may be rewritten, else null; until then,
-  // what makes them so.
-  char* writable_ = nullptr;
-  std::function<char*()> make_writable_;
-  // For each rewritten text whose line feeds changed in number: where it
-  // ends, and how many line feeds it had before less how many it has now, so
-  // that a later error still counts the document's lines as written.
-  std::vector<std::pair<size_t, ptrdiff_t>> line_fixes_;
   size_t pos_ = 0;
   std::vector<Name> open_;
   std::string scratch_;
@@ -143,6 +127,7 @@ class Tokenizer {
   bool done_ = false;
   bool pending_end_ = false;
   bool bulk_ = true;
+  bool keep_markup_ = false;
 };
 
 }  // namespace mxarc::xml

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/file_bytes.h"
+#include "xml/markup.h"
 
 namespace mxarc::models {
 namespace {
@@ -59,9 +60,10 @@ std::string decodeView(std::string_view document) {
         for (const ViewMessageResponseRow& row : response.Rows) {
           out += "[";
           out += std::to_string(row.ID);
+          const std::string body = xml::Decoded(row.Body);
           for (std::string_view field :
                {std::string_view(row.From), std::string_view(row.To),
-                std::string_view(row.Subject), std::string_view(row.Body),
+                std::string_view(row.Subject), std::string_view(body),
                 std::string_view(row.BodyType),
                 std::string_view(row.Attachments ? "true" : "false"),
                 std::string_view(row.Received)}) {
@@ -291,9 +293,10 @@ TEST(ViewMessageResponse, DecodesEveryField) {
   }
 }
 
-// Decoded from bytes it keeps, a record views into them for every text, the
-// rewritten ones included, and the bytes live as long as the record (or a
-// copy of it) does.
+// Decoded from bytes it keeps, a record views into them for every text that
+// stands there as it reads, and for the body even where it does not; other
+// texts that references or line ends change are copies. The bytes live as
+// long as the record (or a copy of it) does.
 TEST(ViewMessageResponse, KeepsItsTextsInTheAnswersBytes) {
   std::shared_ptr<platform::FileBytes> bytes = platform::BytesInMemory(
       "<response>\r\n<row><id>4</id><from>a &amp; b</from><to>t</to>"
@@ -311,13 +314,28 @@ TEST(ViewMessageResponse, KeepsItsTextsInTheAnswersBytes) {
   const ViewMessageResponseRow& row = copy.Rows[0];
   EXPECT_EQ("a & b", row.From);
   EXPECT_EQ("s\n", row.Subject);
-  EXPECT_EQ("x\ny\nz", row.Body);
-  for (const std::string_view text :
-       {row.From, row.To, row.Subject, row.Body, row.Received}) {
+  EXPECT_EQ("x\r\ny&#10;z", row.Body.bytes);
+  EXPECT_EQ(xml::TextForm::kCharDataMarkup, row.Body.form);
+  EXPECT_EQ("x\ny\nz", xml::Decoded(row.Body));
+  for (const std::string_view text : {row.To, row.Body.bytes, row.Received}) {
     SCOPED_TRACE(text);
     EXPECT_GE(text.data(), all.data());
     EXPECT_LE(text.data() + text.size(), all.data() + all.size());
   }
+}
+
+// A body of several pieces cannot stay as written: it is decoded into one
+// text.
+TEST(ViewMessageResponse, JoinsABodyOfSeveralPieces) {
+  ViewMessageResponse response;
+  ASSERT_TRUE(response
+                  .FromXML(platform::BytesInMemory(
+                      "<response><row><body>a&lt;\r\n<!--c--><![CDATA[&lt;\r"
+                      "]]>b</body></row></response>"))
+                  .ok());
+  ASSERT_EQ(1u, response.Rows.size());
+  EXPECT_EQ(xml::TextForm::kPlain, response.Rows[0].Body.form);
+  EXPECT_EQ("a<\n&lt;\nb", response.Rows[0].Body.bytes);
 }
 
 TEST(ViewMessageResponse, DecodesAttachmentsWords) {

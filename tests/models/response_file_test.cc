@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "xml/markup.h"
 
 namespace mxarc::models {
 namespace {
@@ -90,7 +91,7 @@ TEST(ResponseFile, LoadsListAndViewAnswers) {
   ASSERT_EQ(1u, view.value().Rows.size());
   EXPECT_EQ(4, view.value().Rows[0].ID);
   EXPECT_EQ("a@x.example", view.value().Rows[0].From);
-  EXPECT_EQ("Hello,\nworld", view.value().Rows[0].Body);
+  EXPECT_EQ("Hello,\nworld", xml::Decoded(view.value().Rows[0].Body));
   EXPECT_TRUE(view.value().Rows[0].Attachments);
 }
 

@@ -136,46 +136,6 @@ TEST(PosixFileSystem, ReadsRegularFilesOfEverySizeWhole) {
   }
 }
 
-// Made writable, the bytes stay where they were and as they were, take
-// changes, and the file itself never sees them. Files of one to several
-// 2 MiB stretches, most with a partial page at the end, each read a few
-// times so that the mappings fall at different offsets from a 2 MiB
-// boundary.
-TEST(PosixFileSystem, ChangesToTheBytesNeverReachTheFile) {
-  const std::string path =
-      "/tmp/mxarc-write-" + std::to_string(static_cast<long>(::getpid()));
-  constexpr size_t kMiB = 1024 * 1024;
-  auto fs = NewSystemFileSystem();
-  std::vector<std::shared_ptr<FileBytes>> held;
-  for (const size_t size : {size_t{65536 + 7}, size_t{700000}, 2 * kMiB - 1,
-                            2 * kMiB + 4097, 5 * kMiB + 123}) {
-    const std::string contents = patternOf(size, 19);
-    ASSERT_TRUE(writeWhole(path, contents));
-    for (int round = 0; round < 3; ++round) {
-      SCOPED_TRACE(testing::Message() << size << " bytes, round " << round);
-      Result<std::shared_ptr<FileBytes>> got = fs->ReadFile(path);
-      ASSERT_TRUE(got.ok()) << got.error().message();
-      FileBytes& bytes = *got.value();
-      const char* const before = bytes.view().data();
-      char* const writable = bytes.Writable();
-      ASSERT_EQ(before, writable);
-      ASSERT_EQ(contents, bytes.view());
-      std::string changed = contents;
-      for (const size_t at : {size_t{0}, size_t{4095}, size / 2, size - 1}) {
-        writable[at] = '#';
-        changed[at] = '#';
-      }
-      EXPECT_EQ(changed, bytes.view());
-      // Kept, so that the next mapping falls elsewhere.
-      held.push_back(std::move(got).value());
-    }
-    Result<std::shared_ptr<FileBytes>> again = fs->ReadFile(path);
-    ASSERT_TRUE(again.ok());
-    EXPECT_EQ(contents, again.value()->view());
-  }
-  ::unlink(path.c_str());
-}
-
 TEST(PosixFileSystem, FailsToReadAMissingFile) {
   auto fs = NewSystemFileSystem();
   Result<std::shared_ptr<FileBytes>> got = fs->ReadFile("/nonexistent-mxarc/x");

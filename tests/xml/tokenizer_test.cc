@@ -13,16 +13,13 @@ namespace {
 // <p:x> and </x> for elements, "text" for character data, !text! for a
 // comment, ?target|body? for a processing instruction, <!text> for a
 // directive; a failure ends the list with "error: " and its text. Text runs
-// are searched as `scanning` says; with `rewriting`, a copy of the document
-// is read by a reader that rewrites changed texts in place.
+// are searched as `scanning` says; with `keep_markup`, the document is read
+// by a reader that keeps markup, and texts are written as they decode.
 std::string tokens(std::string_view document,
                    Tokenizer::Scanning scanning = Tokenizer::Scanning::kBulk,
-                   bool rewriting = false) {
-  std::string copy(document);
-  Tokenizer reader = rewriting
-                         ? Tokenizer::Rewriting(
-                               copy, [&copy] { return copy.data(); }, scanning)
-                         : Tokenizer(document, scanning);
+                   bool keep_markup = false) {
+  Tokenizer reader = keep_markup ? Tokenizer::KeepingMarkup(document, scanning)
+                                 : Tokenizer(document, scanning);
   std::string out;
   // Appends piece by piece: GCC 12 at -O3 reports a false overlapping copy
   // (-Wrestrict) for a literal + std::string chain.
@@ -45,7 +42,7 @@ std::string tokens(std::string_view document,
         add({"</", name, ">"});
         break;
       case TokenKind::kCharData:
-        add({"\"", t.text, "\""});
+        add({"\"", Decoded({t.text, t.form}), "\""});
         break;
       case TokenKind::kComment:
         add({"!", t.text, "!"});
@@ -483,51 +480,44 @@ TEST(XmlTokenizer, RejectsInvalidUtf8Anywhere) {
   check(std::begin(cases), std::end(cases));
 }
 
-// A reader that rewrites texts in place hands out views into the document,
-// and the lines of a later error are still counted as the document was
-// written, whether the rewriting removed line feeds' partners (CR LF), made
-// new line feeds (a lone CR, &#10;) or none.
-TEST(XmlTokenizer, RewritesChangedTextsInPlace) {
-  const Case cases[] = {
-      {"<r>a\r\nb</r>", "\"a\nb\""},
-      {"<r>a\rb&#10;c&amp;d\r\r\ne</r>", "\"a\nb\nc&d\n\ne\""},
-      {"<r><![CDATA[x\r\ny\rz]]></r>", "\"x\ny\nz\""},
-      {"<r>&#xE9;&lt;&#13;</r>", "\"\xC3\xA9<\r\""},
-      {"<r>\r\r\r&#10;\n</r>", "\"\n\n\n\n\n\""},
+// A reader that keeps markup hands out every text as a view into the
+// document; a text that references or carriage returns change comes as
+// written, with the form that says how it decodes.
+TEST(XmlTokenizer, KeepsMarkupOfChangedTexts) {
+  struct MarkupCase {
+    std::string_view document;
+    std::string_view bytes;
+    TextForm form;
+    std::string_view decoded;
   };
-  for (const Case& c : cases) {
+  const MarkupCase cases[] = {
+      {"<r>plain</r>", "plain", TextForm::kPlain, "plain"},
+      {"<r>a\r\nb</r>", "a\r\nb", TextForm::kCharDataMarkup, "a\nb"},
+      {"<r>a\rb&#10;c&amp;d\r\r\ne</r>", "a\rb&#10;c&amp;d\r\r\ne",
+       TextForm::kCharDataMarkup, "a\nb\nc&d\n\ne"},
+      {"<r><![CDATA[x\r\ny\rz&amp;]]></r>", "x\r\ny\rz&amp;",
+       TextForm::kCdataMarkup, "x\ny\nz&amp;"},
+      {"<r><![CDATA[a&lt;b]]></r>", "a&lt;b", TextForm::kPlain, "a&lt;b"},
+      {"<r>&#xE9;&lt;&#13;&#0065;&#x10FFFF;</r>",
+       "&#xE9;&lt;&#13;&#0065;&#x10FFFF;", TextForm::kCharDataMarkup,
+       "\xC3\xA9<\rA\xF4\x8F\xBF\xBF"},
+      {"<r>\r\r\r&#10;\n</r>", "\r\r\r&#10;\n", TextForm::kCharDataMarkup,
+       "\n\n\n\n\n"},
+      {"<r>&quot;&apos;&gt;\r</r>", "&quot;&apos;&gt;\r",
+       TextForm::kCharDataMarkup, "\"'>\n"},
+  };
+  for (const MarkupCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "document: " << c.document);
-    std::string document(c.document);
-    Tokenizer reader =
-        Tokenizer::Rewriting(document, [&document] { return document.data(); });
+    Tokenizer reader = Tokenizer::KeepingMarkup(c.document);
     Token token;
     ASSERT_TRUE(reader.Read(&token));
     ASSERT_TRUE(reader.Read(&token));
     ASSERT_EQ(TokenKind::kCharData, token.kind);
-    EXPECT_EQ(c.expected, "\"" + std::string(token.text) + "\"");
-    EXPECT_GE(token.text.data(), document.data());
-    EXPECT_LE(token.text.data() + token.text.size(),
-              document.data() + document.size());
-  }
-  const Case errors[] = {
-      {"<r>a\r\nb\r\n<x", "XML syntax error on line 3: unexpected EOF"},
-      {"<r>a\rb\r<y>\n<x", "XML syntax error on line 2: unexpected EOF"},
-      {"<r>a&#10;&#10;b<a>\r\n</a>\n</x>",
-       "XML syntax error on line 3: element <r> closed by </x>"},
-      {"<r><![CDATA[\r\r\n]]>\n&bad;</r>",
-       "XML syntax error on line 3: invalid character entity &bad;"},
-  };
-  for (const Case& c : errors) {
-    SCOPED_TRACE(testing::Message() << "document: " << c.document);
-    EXPECT_EQ(tokens(c.document),
-              tokens(c.document, Tokenizer::Scanning::kBulk, true));
-    std::string document(c.document);
-    Tokenizer reader =
-        Tokenizer::Rewriting(document, [&document] { return document.data(); });
-    Token token;
-    while (reader.Read(&token))
-      ASSERT_NE(TokenKind::kEndOfDocument, token.kind);
-    EXPECT_EQ(c.expected, reader.error().message());
+    EXPECT_EQ(c.bytes, token.text);
+    EXPECT_EQ(c.document.find(c.bytes),
+              static_cast<size_t>(token.text.data() - c.document.data()));
+    EXPECT_EQ(c.form, token.form);
+    EXPECT_EQ(c.decoded, Decoded({token.text, token.form}));
   }
 }
 

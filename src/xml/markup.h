@@ -1,0 +1,98 @@
+#ifndef MXARC_XML_MARKUP_H_
+#define MXARC_XML_MARKUP_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "text/utf8.h"
+#include "xml/scan.h"
+
+namespace mxarc::xml {
+
+// How a text's bytes read. A reader that keeps markup hands out texts that
+// references or carriage returns would change as they are written, checked
+// but not replaced, so a long text that is only ever written out is read
+// once and never copied; ForEachDecodedPiece gives what they read as.
+enum class TextForm : uint8_t {
+  // The bytes are the text.
+  kPlain,
+  // Character data as written: references and carriage returns remain.
+  kCharDataMarkup,
+  // A CDATA section's body as written: carriage returns remain.
+  kCdataMarkup,
+};
+
+// A text together with how its bytes read.
+struct MarkupText {
+  std::string_view bytes;
+  TextForm form = TextForm::kPlain;
+};
+
+// The value of a predefined entity's name, or 0.
+inline char PredefinedEntityValue(std::string_view name) {
+  if (name == "lt") return '<';
+  if (name == "gt") return '>';
+  if (name == "amp") return '&';
+  if (name == "apos") return '\'';
+  if (name == "quot") return '"';
+  return 0;
+}
+
+namespace internal {
+
+// The code point of the well-formed reference `reference` ("&lt;",
+// "&#10;", "&#x2014;"), as the reader has checked it.
+char32_t ReferenceValue(std::string_view reference);
+
+}  // namespace internal
+
+// Calls `piece(std::string_view)` with what `text` reads as, in order, in
+// one or more pieces (none for an empty text): references replaced, and a
+// carriage return, alone or before a line feed, read as one line feed. The
+// bytes must be as a reader that keeps markup handed them out, so every
+// reference in them is well formed.
+template <typename Piece>
+void ForEachDecodedPiece(const MarkupText& text, Piece piece) {
+  const std::string_view bytes = text.bytes;
+  if (text.form == TextForm::kPlain) {
+    if (!bytes.empty()) piece(bytes);
+    return;
+  }
+  const bool references = text.form == TextForm::kCharDataMarkup;
+  const char* const p = bytes.data();
+  const size_t n = bytes.size();
+  size_t from = 0;
+  for (;;) {
+    const size_t i = FindChangeBulk(p, from, n, references);
+    if (i >= n) break;
+    if (p[i] == '\r') {
+      // A CR LF pair reads as its line feed: the next piece starts there.
+      if (i + 1 < n && p[i + 1] == '\n') {
+        if (i > from) piece(bytes.substr(from, i - from));
+        from = i + 1;
+        continue;
+      }
+      if (i > from) piece(bytes.substr(from, i - from));
+      piece(std::string_view("\n"));
+      from = i + 1;
+      continue;
+    }
+    const size_t end = bytes.find(';', i);
+    if (i > from) piece(bytes.substr(from, i - from));
+    char encoded[4];
+    const size_t length = text::EncodeUtf8(
+        internal::ReferenceValue(bytes.substr(i, end + 1 - i)), encoded);
+    piece(std::string_view(encoded, length));
+    from = end + 1;
+  }
+  if (from < n) piece(bytes.substr(from));
+}
+
+// What `text` reads as, in one string.
+std::string Decoded(const MarkupText& text);
+
+}  // namespace mxarc::xml
+
+#endif  // MXARC_XML_MARKUP_H_
