@@ -31,6 +31,10 @@ void checkSearches(const char* p, size_t n) {
         std::abort();
       }
     }
+    if (mxarc::xml::FindNameEndBulk(p, i, n) !=
+        mxarc::xml::FindNameEndScalar(p, i, n)) {
+      std::abort();
+    }
     for (const bool references : {false, true}) {
       if (mxarc::xml::FindChangeBulk(p, i, n, references) !=
           mxarc::xml::FindChangeScalar(p, i, n, references)) {

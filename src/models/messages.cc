@@ -43,15 +43,31 @@ FieldTarget fieldOf(std::string_view local, ListMessagesResponseRow& row) {
   return {};
 }
 
+// Every field element of a row comes here, so the name's length picks the
+// one or two names it can be before any bytes are compared.
 FieldTarget fieldOf(std::string_view local, ViewMessageResponseRow& row) {
-  if (local == "id") return idField(row.ID);
-  if (local == "from") return textField(row.From);
-  if (local == "to") return textField(row.To);
-  if (local == "subject") return textField(row.Subject);
-  if (local == "body") return markupField(row.Body);
-  if (local == "bodytype") return textField(row.BodyType);
-  if (local == "attachments") return flagField(row.Attachments);
-  if (local == "received") return textField(row.Received);
+  switch (local.size()) {
+    case 2:
+      if (local == "id") return idField(row.ID);
+      if (local == "to") return textField(row.To);
+      break;
+    case 4:
+      if (local == "from") return textField(row.From);
+      if (local == "body") return markupField(row.Body);
+      break;
+    case 7:
+      if (local == "subject") return textField(row.Subject);
+      break;
+    case 8:
+      if (local == "received") return textField(row.Received);
+      if (local == "bodytype") return textField(row.BodyType);
+      break;
+    case 11:
+      if (local == "attachments") return flagField(row.Attachments);
+      break;
+    default:
+      break;
+  }
   return {};
 }
 
@@ -107,19 +123,19 @@ class PendingText {
   // next token.
   std::string_view View() {
     if (pieces_ == 0) return {};
-    if (!use_joined_ && single_.form != xml::TextForm::kPlain) {
+    if (!use_joined_ && single_.form() != xml::TextForm::kPlain) {
       use_joined_ = true;
       append(single_);
     }
-    return use_joined_ ? std::string_view(joined_) : single_.bytes;
+    return use_joined_ ? std::string_view(joined_) : single_.bytes();
   }
 
   // The lasting text: a view into the document when it stands there as it
   // reads and `in_place` allows, else a decoded copy in `storage`.
   std::string_view Finish(TextStorage& storage, bool in_place) {
     if (in_place && pieces_ == 1 && !use_joined_ &&
-        single_.form == xml::TextForm::kPlain) {
-      return single_.bytes;
+        single_.form() == xml::TextForm::kPlain) {
+      return single_.bytes();
     }
     return storage.Keep(View());
   }
@@ -193,8 +209,44 @@ Result<void> decodeDocument(
   Row* row = nullptr;
   FieldTarget field;
   PendingText text(document);
+  // Stores the text gathered for `field` once its element ends.
+  const auto finishField = [&]() -> Result<void> {
+    if (field.kind == FieldTarget::Kind::kText) {
+      *field.text = text.Finish(*storage, in_place);
+    } else if (field.kind == FieldTarget::Kind::kMarkup) {
+      *field.markup = text.FinishMarkup(*storage, in_place);
+    } else if (field.kind == FieldTarget::Kind::kId) {
+      Result<int32_t> id = ParseId(text.View());
+      if (!id.ok()) return id.error();
+      *field.id = id.value();
+    } else if (field.kind == FieldTarget::Kind::kFlag) {
+      Result<bool> flag = ParseAttachments(text.View());
+      if (!flag.ok()) return flag.error();
+      *field.flag = flag.value();
+    }
+    field = {};
+    return {};
+  };
 
+  std::string_view element;
   for (;;) {
+    // Inside a row, a field that holds only text is read in one step; what
+    // that step cannot take (white space between fields, the row's end, any
+    // other markup) comes token by token below, with the same result.
+    if (row != nullptr && skip_depth == 0 && reader.depth() == kRowDepth) {
+      const xml::Tokenizer::Outcome outcome =
+          reader.ReadTextElement(&element, &token);
+      if (outcome == xml::Tokenizer::Outcome::kFailed) return reader.error();
+      if (outcome == xml::Tokenizer::Outcome::kRead) {
+        field = fieldOf(element, *row);
+        if (field.kind != FieldTarget::Kind::kNone) {
+          text.Start();
+          if (!token.text.empty()) text.Add(token.text, token.form);
+          if (Result<void> done = finishField(); !done.ok()) return done;
+        }
+        continue;
+      }
+    }
     if (!reader.Read(&token)) return reader.error();
     const size_t depth = reader.depth();
     switch (token.kind) {
@@ -237,20 +289,7 @@ Result<void> decodeDocument(
         }
         if (depth == kFieldDepth - 1 &&
             field.kind != FieldTarget::Kind::kNone) {
-          if (field.kind == FieldTarget::Kind::kText) {
-            *field.text = text.Finish(*storage, in_place);
-          } else if (field.kind == FieldTarget::Kind::kMarkup) {
-            *field.markup = text.FinishMarkup(*storage, in_place);
-          } else if (field.kind == FieldTarget::Kind::kId) {
-            Result<int32_t> id = ParseId(text.View());
-            if (!id.ok()) return id.error();
-            *field.id = id.value();
-          } else if (field.kind == FieldTarget::Kind::kFlag) {
-            Result<bool> flag = ParseAttachments(text.View());
-            if (!flag.ok()) return flag.error();
-            *field.flag = flag.value();
-          }
-          field = {};
+          if (Result<void> done = finishField(); !done.ok()) return done;
         } else if (depth == kRowDepth - 1) {
           row = nullptr;
         }

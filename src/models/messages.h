@@ -98,6 +98,8 @@ struct ListMessagesResponse {
 
 struct ViewMessageResponseRow {
   int32_t ID = 0;
+  // Next to the ID, where it takes no room of its own.
+  bool Attachments = false;
   std::string_view From;
   std::string_view To;
   std::string_view Subject;
@@ -106,7 +108,6 @@ struct ViewMessageResponseRow {
   // while it is written (xml::ForEachDecodedPiece).
   xml::MarkupText Body;
   std::string_view BodyType;
-  bool Attachments = false;
   std::string_view Received;
 };
 

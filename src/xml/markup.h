@@ -24,10 +24,30 @@ enum class TextForm : uint8_t {
   kCdataMarkup,
 };
 
-// A text together with how its bytes read.
-struct MarkupText {
-  std::string_view bytes;
-  TextForm form = TextForm::kPlain;
+// A text together with how its bytes read, in the room of a string_view:
+// records hold many of them.
+class MarkupText {
+ public:
+  MarkupText() = default;
+  MarkupText(std::string_view bytes, TextForm form = TextForm::kPlain)
+      : data_(bytes.data()),
+        size_and_form_(static_cast<uint64_t>(bytes.size()) |
+                       (static_cast<uint64_t>(form) << kFormShift)) {}
+
+  std::string_view bytes() const {
+    return {data_, static_cast<size_t>(size_and_form_ & kSizeMask)};
+  }
+  TextForm form() const {
+    return static_cast<TextForm>(size_and_form_ >> kFormShift);
+  }
+
+ private:
+  // The size in the low 62 bits (no text comes near that), the form above.
+  static constexpr int kFormShift = 62;
+  static constexpr uint64_t kSizeMask = (uint64_t{1} << kFormShift) - 1;
+
+  const char* data_ = nullptr;
+  uint64_t size_and_form_ = 0;
 };
 
 // The value of a predefined entity's name, or 0.
@@ -55,12 +75,12 @@ char32_t ReferenceValue(std::string_view reference);
 // reference in them is well formed.
 template <typename Piece>
 void ForEachDecodedPiece(const MarkupText& text, Piece piece) {
-  const std::string_view bytes = text.bytes;
-  if (text.form == TextForm::kPlain) {
+  const std::string_view bytes = text.bytes();
+  if (text.form() == TextForm::kPlain) {
     if (!bytes.empty()) piece(bytes);
     return;
   }
-  const bool references = text.form == TextForm::kCharDataMarkup;
+  const bool references = text.form() == TextForm::kCharDataMarkup;
   const char* const p = bytes.data();
   const size_t n = bytes.size();
   size_t from = 0;

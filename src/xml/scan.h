@@ -71,6 +71,20 @@ inline size_t FindChangeScalar(const char* p, size_t i, size_t n,
   return i;
 }
 
+// Whether `c` is a name byte of the common kind: an ASCII letter, digit,
+// '-', '.' or '_'. A name made of these alone, starting with a letter or
+// '_', needs no further check; ':' and bytes from 0x80 on do.
+constexpr bool IsPlainNameByte(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
+}
+
+// The first position from `i` on whose byte is not IsPlainNameByte, or `n`.
+inline size_t FindNameEndScalar(const char* p, size_t i, size_t n) {
+  while (i < n && IsPlainNameByte(static_cast<unsigned char>(p[i]))) ++i;
+  return i;
+}
+
 #if defined(__SSE2__)
 
 namespace internal {
@@ -126,6 +140,36 @@ inline size_t FindBodyStopBulk(const char* p, size_t i, size_t n, char stop) {
   return FindBodyStopScalar(p, i, n, stop);
 }
 
+inline size_t FindNameEndBulk(const char* p, size_t i, size_t n) {
+  // A byte lies in [lo, lo + k) when, moved by 0x80 - lo, it is below
+  // -128 + k as a signed byte. Letters are tested once, in lower case (the
+  // 0x20 bit set), which no other byte turns into a letter.
+  const __m128i case_bit = _mm_set1_epi8(0x20);
+  const __m128i to_letters = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
+  const __m128i letters = _mm_set1_epi8(static_cast<char>(-128 + 26));
+  const __m128i to_digits = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
+  const __m128i digits = _mm_set1_epi8(static_cast<char>(-128 + 10));
+  const __m128i to_dash_dot = _mm_set1_epi8(static_cast<char>(0x80 - '-'));
+  const __m128i dash_dot = _mm_set1_epi8(static_cast<char>(-128 + 2));
+  const __m128i underscore = _mm_set1_epi8('_');
+  while (i + 16 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i letter = _mm_cmplt_epi8(
+        _mm_add_epi8(_mm_or_si128(v, case_bit), to_letters), letters);
+    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, to_digits), digits);
+    const __m128i punctuation =
+        _mm_or_si128(_mm_cmplt_epi8(_mm_add_epi8(v, to_dash_dot), dash_dot),
+                     _mm_cmpeq_epi8(v, underscore));
+    const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(_mm_or_si128(letter, digit), punctuation)));
+    if (plain != 0xFFFF) {
+      return i + static_cast<size_t>(std::countr_one(plain));
+    }
+    i += 16;
+  }
+  return FindNameEndScalar(p, i, n);
+}
+
 inline size_t FindChangeBulk(const char* p, size_t i, size_t n,
                              bool references) {
   const __m128i carriage_return = _mm_set1_epi8('\r');
@@ -142,6 +186,10 @@ inline size_t FindChangeBulk(const char* p, size_t i, size_t n,
 }
 
 #else
+
+inline size_t FindNameEndBulk(const char* p, size_t i, size_t n) {
+  return FindNameEndScalar(p, i, n);
+}
 
 inline size_t FindChangeBulk(const char* p, size_t i, size_t n,
                              bool references) {

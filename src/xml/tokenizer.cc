@@ -47,7 +47,7 @@ Tokenizer Tokenizer::KeepingMarkup(std::string_view document,
   return reader;
 }
 
-size_t Tokenizer::findTextStop(size_t i) const {
+[[gnu::always_inline]] inline size_t Tokenizer::findTextStop(size_t i) const {
   return bulk_ ? FindTextStopBulk(in_.data(), i, in_.size())
                : FindTextStopScalar(in_.data(), i, in_.size());
 }
@@ -95,6 +95,21 @@ bool Tokenizer::skipChar(size_t* i) {
 // empty with no error, so the caller can say what it expected.
 bool Tokenizer::readName(Name* name, std::string_view* whole) {
   const size_t start = pos_;
+  // Most names are plain ASCII without a colon: one search finds their end,
+  // and a plain start settles that they are names.
+  const size_t end = bulk_ ? FindNameEndBulk(in_.data(), start, in_.size())
+                           : FindNameEndScalar(in_.data(), start, in_.size());
+  if (end < in_.size() && end > start) {
+    const unsigned char after = static_cast<unsigned char>(in_[end]);
+    const unsigned char first = static_cast<unsigned char>(in_[start]);
+    if (after != ':' && after < 0x80 &&
+        (((first | 0x20) >= 'a' && (first | 0x20) <= 'z') || first == '_')) {
+      pos_ = end;
+      *whole = in_.substr(start, end - start);
+      *name = {{}, *whole};
+      return true;
+    }
+  }
   bool ascii = true;
   // The first colon is noted on the way, which spares a second search.
   size_t colon = std::string_view::npos;
@@ -545,6 +560,49 @@ bool Tokenizer::readBang(Token* token) {
   // Document type and markup declarations belong before the root.
   if (!open_.empty()) return fail(pos_, kMarkupDeclarationInElement);
   return readDirective(token);
+}
+
+Tokenizer::Outcome Tokenizer::ReadTextElement(std::string_view* name,
+                                              Token* text) {
+  const char* p = in_.data();
+  const size_t n = in_.size();
+  const size_t start = pos_;
+  if (error_ || open_.empty() || pending_end_ || start >= n ||
+      p[start] != '<') {
+    return Outcome::kNotHere;
+  }
+  const size_t name_start = start + 1;
+  const size_t name_end = bulk_ ? FindNameEndBulk(p, name_start, n)
+                                : FindNameEndScalar(p, name_start, n);
+  if (name_end >= n || name_end == name_start || p[name_end] != '>') {
+    return Outcome::kNotHere;
+  }
+  const unsigned char first = static_cast<unsigned char>(p[name_start]);
+  if (!(((first | 0x20) >= 'a' && (first | 0x20) <= 'z') || first == '_')) {
+    return Outcome::kNotHere;
+  }
+  if (n - start > kPrefetchAhead)
+    __builtin_prefetch(p + start + kPrefetchAhead);
+  pos_ = name_end + 1;
+  text->kind = TokenKind::kCharData;
+  text->name = Name();
+  text->text = std::string_view();
+  text->form = TextForm::kPlain;
+  if (pos_ < n && p[pos_] != '<' && !scanText(TextMode::kCharData, 0, text)) {
+    return Outcome::kFailed;
+  }
+  // The end tag must follow at once and name the element exactly as
+  // written; anything else is read again by Read().
+  const size_t length = name_end - name_start;
+  if (n - pos_ < length + 3 || p[pos_ + 1] != '/' ||
+      std::memcmp(p + pos_ + 2, p + name_start, length) != 0 ||
+      p[pos_ + 2 + length] != '>') {
+    pos_ = start;
+    return Outcome::kNotHere;
+  }
+  pos_ += length + 3;
+  *name = in_.substr(name_start, length);
+  return Outcome::kRead;
 }
 
 bool Tokenizer::Read(Token* token) {

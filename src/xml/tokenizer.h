@@ -87,6 +87,17 @@ class Tokenizer {
   // kEndOfDocument; after an error, every call fails again with it.
   bool Read(Token* token);
 
+  // Reads, when the input at the reading position is an element that holds
+  // only text, "<name>text</name>" with a plain name (ASCII letters, digits,
+  // '-', '.' and '_', starting with a letter or '_'; no prefix) and no
+  // attributes or white space in its tags, all of it in one step: the name
+  // and the text (as a kCharData token would carry it, empty for none). For
+  // anything else it reads nothing and says kNotHere, and Read() goes on as
+  // ever. kFailed: the text holds a fault, the one Read() would find there.
+  // Only inside the root element.
+  enum class Outcome { kRead, kNotHere, kFailed };
+  Outcome ReadTextElement(std::string_view* name, Token* text);
+
   // The error after Read() returned false.
   const Error& error() const { return *error_; }
 

@@ -314,10 +314,10 @@ TEST(ViewMessageResponse, KeepsItsTextsInTheAnswersBytes) {
   const ViewMessageResponseRow& row = copy.Rows[0];
   EXPECT_EQ("a & b", row.From);
   EXPECT_EQ("s\n", row.Subject);
-  EXPECT_EQ("x\r\ny&#10;z", row.Body.bytes);
-  EXPECT_EQ(xml::TextForm::kCharDataMarkup, row.Body.form);
+  EXPECT_EQ("x\r\ny&#10;z", row.Body.bytes());
+  EXPECT_EQ(xml::TextForm::kCharDataMarkup, row.Body.form());
   EXPECT_EQ("x\ny\nz", xml::Decoded(row.Body));
-  for (const std::string_view text : {row.To, row.Body.bytes, row.Received}) {
+  for (const std::string_view text : {row.To, row.Body.bytes(), row.Received}) {
     SCOPED_TRACE(text);
     EXPECT_GE(text.data(), all.data());
     EXPECT_LE(text.data() + text.size(), all.data() + all.size());
@@ -334,8 +334,8 @@ TEST(ViewMessageResponse, JoinsABodyOfSeveralPieces) {
                       "]]>b</body></row></response>"))
                   .ok());
   ASSERT_EQ(1u, response.Rows.size());
-  EXPECT_EQ(xml::TextForm::kPlain, response.Rows[0].Body.form);
-  EXPECT_EQ("a<\n&lt;\nb", response.Rows[0].Body.bytes);
+  EXPECT_EQ(xml::TextForm::kPlain, response.Rows[0].Body.form());
+  EXPECT_EQ("a<\n&lt;\nb", response.Rows[0].Body.bytes());
 }
 
 TEST(ViewMessageResponse, DecodesAttachmentsWords) {

@@ -33,6 +33,17 @@ TEST(XmlScan, BulkSearchesFindWhatTheByteLoopsFind) {
           EXPECT_EQ(body, FindBodyStopScalar(buffer.get(), from, kSize, stop));
           EXPECT_EQ(body, FindBodyStopBulk(buffer.get(), from, kSize, stop));
         }
+        const size_t name = IsPlainNameByte(byte) ? kSize : at;
+        EXPECT_EQ(name, FindNameEndScalar(buffer.get(), from, kSize));
+        EXPECT_EQ(name, FindNameEndBulk(buffer.get(), from, kSize));
+        for (const bool references : {false, true}) {
+          const bool change = byte == '\r' || (references && byte == '&');
+          const size_t found = change ? at : kSize;
+          EXPECT_EQ(found,
+                    FindChangeScalar(buffer.get(), from, kSize, references));
+          EXPECT_EQ(found,
+                    FindChangeBulk(buffer.get(), from, kSize, references));
+        }
       }
     }
   }
@@ -61,6 +72,19 @@ TEST(XmlScan, EmptyAndFinishedRangesFindTheirEnd) {
   EXPECT_EQ(3u, FindTextStopBulk(text, 3, 3));
   EXPECT_EQ(0u, FindTextStopBulk(text, 0, 0));
   EXPECT_EQ(3u, FindBodyStopBulk(text, 3, 3, '-'));
+  EXPECT_EQ(3u, FindNameEndBulk(text, 0, 3));
+  EXPECT_EQ(3u, FindChangeBulk(text, 3, 3, true));
+}
+
+TEST(XmlScan, PlainNameBytesAreAsciiLettersDigitsAndThreeMarks) {
+  for (const char c : std::string("azAZ09-._")) {
+    SCOPED_TRACE(testing::Message() << "byte " << int(c));
+    EXPECT_TRUE(IsPlainNameByte(static_cast<unsigned char>(c)));
+  }
+  for (const char c : std::string(":@[`{/ >\x80\xC3\xFF\x7F")) {
+    SCOPED_TRACE(testing::Message() << "byte " << int(c));
+    EXPECT_FALSE(IsPlainNameByte(static_cast<unsigned char>(c)));
+  }
 }
 
 }  // namespace
