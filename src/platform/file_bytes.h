@@ -8,9 +8,10 @@
 
 namespace mxarc::platform {
 
-// The bytes of a file read whole: a copy in memory, or a read-only mapping
-// of the file. They stay valid for as long as the object lives, so records
-// may keep views into them instead of copies. They are never changed.
+// The bytes of a file read whole: a copy in memory (on Windows, a large file
+// is a read-only mapping instead). They stay valid for as long as the object
+// lives, so records may keep views into them instead of copies. They are never
+// changed.
 class FileBytes {
  public:
   virtual ~FileBytes() = default;

@@ -1,7 +1,6 @@
 #include "platform/file_system.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,21 +19,36 @@ namespace {
 
 std::string systemMessage(int error) { return std::strerror(error); }
 
-// A regular file mapped whole, read-only.
-class MappedBytes : public FileBytes {
+// A file's bytes read into memory of their own: whole huge pages from 64 KiB
+// on (see HugePageAllocator), else the usual heap.
+class ReadBytes : public FileBytes {
  public:
-  MappedBytes(void* data, size_t size) {
-    data_ = static_cast<const char*>(data);
-    size_ = size;
-  }
-  ~MappedBytes() override { ::munmap(const_cast<char*>(data_), size_); }
-};
+  ReadBytes() = default;
+  ~ReadBytes() override { release(); }
 
-// Files from this size on are mapped rather than read: the pages the system
-// already holds for the file are then used as they are, without a copy and
-// without a fault per fresh page of a buffer (which on some machines costs
-// more than the copy). Below it, a read costs less than setting up a mapping.
-constexpr off_t kMapFrom = off_t{64} * 1024;
+  // Room for `capacity` bytes, keeping those read so far.
+  void Reserve(size_t capacity) {
+    char* bigger = HugePageAllocator<char>().allocate(capacity);
+    if (size_ > 0) std::memcpy(bigger, data_, size_);
+    release();
+    data_ = buffer_ = bigger;
+    capacity_ = capacity;
+  }
+  char* Room() { return buffer_ + size_; }
+  size_t RoomLeft() const { return capacity_ - size_; }
+  size_t Capacity() const { return capacity_; }
+  void Grow(size_t read) { size_ += read; }
+
+ private:
+  void release() {
+    if (buffer_ != nullptr) {
+      HugePageAllocator<char>().deallocate(buffer_, capacity_);
+    }
+  }
+
+  char* buffer_ = nullptr;
+  size_t capacity_ = 0;
+};
 
 // Removes ".", ".." and repeated "/" from an absolute path without looking at
 // the file system, the way Windows resolves paths; ".." at the root stays at
@@ -108,39 +122,25 @@ class PosixFileSystem : public FileSystem {
     if (fd < 0) return Error("open " + path + ": " + systemMessage(errno));
     struct stat info;
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (regular && info.st_size >= kMapFrom &&
-        static_cast<uintmax_t>(info.st_size) <= SIZE_MAX) {
-      // A regular file is taken at the size it has now. The pages are mapped
-      // at once (MAP_POPULATE), in as few steps as the system can.
-      const size_t size = static_cast<size_t>(info.st_size);
-      void* data =
-          ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-      if (data != MAP_FAILED) {
-        ::close(fd);
-        return std::shared_ptr<FileBytes>(
-            std::make_shared<MappedBytes>(data, size));
-      }
-      // A file that cannot be mapped is read instead.
-    }
-    std::string contents;
+    // The file is read rather than mapped. Its copy lies in whole huge
+    // pages, which the system fills far faster than the 4 KiB pages of a
+    // mapping, and which the reader then runs through with few misses of the
+    // address cache; reading it also means that a file cut short by another
+    // program while we work cannot pull the bytes away under us.
     // The reported size is only a first guess for the buffer (one byte more,
     // so that the read which finds the end needs no room of its own); the
     // read goes on until the end of the file, so a FIFO or a growing file is
     // read whole.
-    size_t guess = 65536;
-    if (regular && info.st_size > 0) {
+    size_t guess = size_t{16} * 1024;
+    if (regular && info.st_size > 0 &&
+        static_cast<uintmax_t>(info.st_size) < SIZE_MAX) {
       guess = static_cast<size_t>(info.st_size) + 1;
     }
-    // Reserving first leaves the memory untouched, so the advice comes before
-    // the first fault.
-    contents.reserve(guess);
-    AdviseHugePages(contents.data(), contents.capacity());
-    contents.resize(guess);
-    size_t used = 0;
+    auto bytes = std::make_shared<ReadBytes>();
+    bytes->Reserve(guess);
     for (;;) {
-      if (used == contents.size()) contents.resize(contents.size() * 2);
-      const ssize_t got =
-          ::read(fd, contents.data() + used, contents.size() - used);
+      if (bytes->RoomLeft() == 0) bytes->Reserve(2 * bytes->Capacity());
+      const ssize_t got = ::read(fd, bytes->Room(), bytes->RoomLeft());
       if (got < 0) {
         if (errno == EINTR) continue;
         const int error = errno;
@@ -148,11 +148,10 @@ class PosixFileSystem : public FileSystem {
         return Error("read " + path + ": " + systemMessage(error));
       }
       if (got == 0) break;
-      used += static_cast<size_t>(got);
+      bytes->Grow(static_cast<size_t>(got));
     }
     ::close(fd);
-    contents.resize(used);
-    return BytesInMemory(std::move(contents));
+    return std::shared_ptr<FileBytes>(std::move(bytes));
   }
 };
 

@@ -19,9 +19,13 @@ inline constexpr size_t kHugePageSize = size_t{2} << 20;
 void AdviseHugePages(void* data, size_t size);
 
 // An allocator for large arrays that are filled from start to end: a block
-// of 2 MiB or more starts on a 2 MiB boundary and is advised to use huge
-// pages before it is touched, so it fills in a few faults however it lies in
-// the address space. Smaller blocks come from the usual heap.
+// of 64 KiB or more takes whole 2 MiB pieces, starts on a 2 MiB boundary and
+// is advised to use huge pages before it is touched, so it fills in a few
+// faults however it lies in the address space. A fresh 4 KiB page can cost
+// more than writing it (on some virtual machines, ten microseconds a page
+// against about a hundred for a whole huge page), so even an array of a few
+// hundred KiB is worth a huge page of its own. Smaller blocks come from the
+// usual heap.
 template <typename T>
 class HugePageAllocator {
  public:
@@ -33,8 +37,9 @@ class HugePageAllocator {
 
   T* allocate(size_t n) {
     if (!large(n)) return std::allocator<T>().allocate(n);
-    void* block = ::operator new(n * sizeof(T), kAlignment);
-    AdviseHugePages(block, n * sizeof(T));
+    const size_t size = wholePieces(n);
+    void* block = ::operator new(size, kAlignment);
+    AdviseHugePages(block, size);
     return static_cast<T*>(block);
   }
 
@@ -53,7 +58,12 @@ class HugePageAllocator {
 
  private:
   static constexpr std::align_val_t kAlignment{kHugePageSize};
-  static bool large(size_t n) { return n >= kHugePageSize / sizeof(T); }
+  static constexpr size_t kLargeFrom = size_t{64} * 1024;
+  static bool large(size_t n) { return n >= kLargeFrom / sizeof(T); }
+  // The bytes of `n` elements, rounded up to whole huge pages.
+  static size_t wholePieces(size_t n) {
+    return (n * sizeof(T) + kHugePageSize - 1) & ~(kHugePageSize - 1);
+  }
 };
 
 }  // namespace mxarc::platform

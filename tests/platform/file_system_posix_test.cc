@@ -117,9 +117,9 @@ bool writeWhole(const std::string& path, std::string_view contents) {
   return written;
 }
 
-// Small files are read, large ones mapped; either way the bytes are the
-// file's, and they stay readable after the file system object and the file
-// itself are gone.
+// Files below and above 64 KiB (from where their bytes lie in huge pages)
+// are read whole, and the bytes stay readable after the file system object
+// and the file itself are gone.
 TEST(PosixFileSystem, ReadsRegularFilesOfEverySizeWhole) {
   const std::string path =
       "/tmp/mxarc-read-" + std::to_string(static_cast<long>(::getpid()));
