@@ -1,7 +1,9 @@
 // Reads the same bytes three times, searching text runs 16 bytes at a time,
 // byte by byte, and 16 at a time keeping the markup of changed texts, and
 // requires the same tokens (kind, name, text; a kept text as it decodes),
-// the same depth and offset after each, and the same error. The searches
+// the same depth and offset after each, and the same error. A fourth reader
+// takes every element it can in one step (ReadTextElement), which must
+// stand for exactly the tokens the plain reader gives there. The searches
 // themselves are held against each other from every start in the input,
 // which lies in a buffer of its exact size, so a read past the end shows.
 
@@ -64,6 +66,62 @@ bool sameDecoded(const Token& plain, const Token& kept,
          mxarc::xml::Decoded({kept.text, kept.form}) == plain.text;
 }
 
+// Reads `document` with one-step elements wherever they can be taken and
+// plainly, and requires the same tokens, offsets and errors.
+void checkTextElements(std::string_view document) {
+  Tokenizer plain(document);
+  Tokenizer stepping(document);
+  Token expected;
+  Token got;
+  std::string_view element;
+  const auto next = [&] {
+    if (!plain.Read(&expected)) std::abort();
+  };
+  for (size_t calls = 0; calls <= document.size() + 2; ++calls) {
+    const Tokenizer::Outcome outcome = stepping.ReadTextElement(&element, &got);
+    if (outcome != Tokenizer::Outcome::kNotHere) {
+      next();
+      if (expected.kind != TokenKind::kStartElement ||
+          !expected.name.prefix.empty() || expected.name.local != element) {
+        std::abort();
+      }
+      if (outcome == Tokenizer::Outcome::kFailed) {
+        if (plain.Read(&expected) ||
+            plain.error().message() != stepping.error().message()) {
+          std::abort();
+        }
+        return;
+      }
+      if (!got.text.empty()) {
+        next();
+        if (expected.kind != TokenKind::kCharData ||
+            expected.text != got.text) {
+          std::abort();
+        }
+      }
+      next();
+      if (expected.kind != TokenKind::kEndElement ||
+          expected.name.local != element ||
+          plain.offset() != stepping.offset() ||
+          plain.depth() != stepping.depth()) {
+        std::abort();
+      }
+      continue;
+    }
+    const bool plain_ok = plain.Read(&expected);
+    if (plain_ok != stepping.Read(&got)) std::abort();
+    if (!plain_ok) {
+      if (plain.error().message() != stepping.error().message()) std::abort();
+      return;
+    }
+    if (!same(expected, got) || plain.offset() != stepping.offset()) {
+      std::abort();
+    }
+    if (got.kind == TokenKind::kEndOfDocument) return;
+  }
+  std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -71,6 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkSearches(p, size);
 
   const std::string_view document(p, size);
+  checkTextElements(document);
   Tokenizer bulk(document, Tokenizer::Scanning::kBulk);
   Tokenizer scalar(document, Tokenizer::Scanning::kScalar);
   Tokenizer keeping = Tokenizer::KeepingMarkup(document);

@@ -584,6 +584,7 @@ Tokenizer::Outcome Tokenizer::ReadTextElement(std::string_view* name,
   if (n - start > kPrefetchAhead)
     __builtin_prefetch(p + start + kPrefetchAhead);
   pos_ = name_end + 1;
+  *name = in_.substr(name_start, name_end - name_start);
   text->kind = TokenKind::kCharData;
   text->name = Name();
   text->text = std::string_view();
@@ -601,7 +602,6 @@ Tokenizer::Outcome Tokenizer::ReadTextElement(std::string_view* name,
     return Outcome::kNotHere;
   }
   pos_ += length + 3;
-  *name = in_.substr(name_start, length);
   return Outcome::kRead;
 }
 

@@ -14,10 +14,12 @@ namespace {
 // comment, ?target|body? for a processing instruction, <!text> for a
 // directive; a failure ends the list with "error: " and its text. Text runs
 // are searched as `scanning` says; with `keep_markup`, the document is read
-// by a reader that keeps markup, and texts are written as they decode.
+// by a reader that keeps markup, and texts are written as they decode; with
+// `text_elements`, every element that ReadTextElement takes is read with it
+// and written as the three tokens it stands for.
 std::string tokens(std::string_view document,
                    Tokenizer::Scanning scanning = Tokenizer::Scanning::kBulk,
-                   bool keep_markup = false) {
+                   bool keep_markup = false, bool text_elements = false) {
   Tokenizer reader = keep_markup ? Tokenizer::KeepingMarkup(document, scanning)
                                  : Tokenizer(document, scanning);
   std::string out;
@@ -28,6 +30,20 @@ std::string tokens(std::string_view document,
   };
   Token t;
   for (;;) {
+    if (text_elements) {
+      std::string_view element;
+      const Tokenizer::Outcome outcome = reader.ReadTextElement(&element, &t);
+      if (outcome == Tokenizer::Outcome::kFailed) {
+        return out + "<" + std::string(element) +
+               "> error: " + reader.error().message();
+      }
+      if (outcome == Tokenizer::Outcome::kRead) {
+        add({"<", element, "> "});
+        if (!t.text.empty()) add({"\"", Decoded({t.text, t.form}), "\" "});
+        add({"</", element, "> "});
+        continue;
+      }
+    }
     if (!reader.Read(&t)) return out + "error: " + reader.error().message();
     std::string name(t.name.prefix);
     if (!name.empty()) name += ':';
@@ -70,6 +86,10 @@ void check(const Case* begin, const Case* end) {
     EXPECT_EQ(c->expected, tokens(c->document, Tokenizer::Scanning::kScalar));
     EXPECT_EQ(c->expected,
               tokens(c->document, Tokenizer::Scanning::kBulk, true));
+    EXPECT_EQ(c->expected,
+              tokens(c->document, Tokenizer::Scanning::kBulk, false, true));
+    EXPECT_EQ(c->expected,
+              tokens(c->document, Tokenizer::Scanning::kScalar, true, true));
   }
 }
 
@@ -519,6 +539,46 @@ TEST(XmlTokenizer, KeepsMarkupOfChangedTexts) {
     EXPECT_EQ(c.form, token.form);
     EXPECT_EQ(c.decoded, Decoded({token.text, token.form}));
   }
+}
+
+// Elements next to what ReadTextElement takes: whatever it leaves must read
+// as ever, and a fault in a text it takes must read as Read() gives it
+// (check() holds every reader, with and without the one-step read, to the
+// same tokens).
+TEST(XmlTokenizer, ReadsTextElementsInOneStepOrNotAtAll) {
+  const Case cases[] = {
+      {"<a><b>x</b><c></c><d_1.x-y>&lt;\r\n</d_1.x-y></a>",
+       "<a> <b> \"x\" </b> <c> </c> <d_1.x-y> \"<\n\" </d_1.x-y> </a> "},
+      {"<a><b a='1'>x</b><c >y</c ><p:d>z</p:d><e/></a>",
+       "<a> <b> \"x\" </b> <c> \"y\" </c> <p:d> \"z\" </p:d> <e> </e> </a> "},
+      {"<a><b>x<!--c-->y</b><c>x<![CDATA[y]]></c><d>x<e/></d></a>",
+       "<a> <b> \"x\" !c! \"y\" </b> <c> \"x\" \"y\" </c> <d> \"x\" <e> "
+       "</e> </d> </a> "},
+      {"<a><b>x</bb></a>",
+       "<a> <b> \"x\" error: XML syntax error on line 1: element <b> closed by "
+       "</bb>"},
+      {"<a><bb>x</b></a>",
+       "<a> <bb> \"x\" error: XML syntax error on line 1: element <bb> closed "
+       "by </b>"},
+      {"<a><b>x&bad;y</b></a>",
+       "<a> <b> error: XML syntax error on line 1: invalid character entity "
+       "&bad;"},
+      {"<a>\n<b>\x01</b></a>",
+       "<a> \"\n\" <b> error: XML syntax error on line 2: illegal character "
+       "code U+0001"},
+      {"<a><b>x]]>y</b></a>",
+       "<a> <b> error: XML syntax error on line 1: unescaped ]]> not in CDATA "
+       "section"},
+      {"<a><b>x</b",
+       "<a> <b> \"x\" error: XML syntax error on line 1: "
+       "unexpected EOF"},
+      {"<a><b>x",
+       "<a> <b> \"x\" error: XML syntax error on line 1: "
+       "unexpected EOF"},
+      {"<a><1b>x</1b></a>",
+       "<a> error: XML syntax error on line 1: invalid XML name: 1b"},
+  };
+  check(std::begin(cases), std::end(cases));
 }
 
 TEST(XmlTokenizer, KeepsReturningTheFirstError) {
