@@ -9,8 +9,10 @@
 # $MXARC_BENCH_BUILD), writes the saved answers there once, then times every
 # case on the same files: median wall time and median peak resident memory
 # over $RUNS runs (default 7) after one warm-up run, and over $START_RUNS runs
-# (default 51) for the start-up cases. Needs xmlwf (`bash scripts/setup.sh
-# bench` installs it).
+# (default 51) for the start-up cases and the list sizes whose time per row
+# is compared (a 10,000-row list is a few milliseconds of work, which seven
+# runs do not pin down). Needs xmlwf (`bash scripts/setup.sh bench` installs
+# it).
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -81,7 +83,8 @@ echo "mxarc bench, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores," \
   "load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "files: $(cd "$data" && ls -l --block-size=K -- *.xml |
   awk '{ printf "%s %s  ", $9, $5 }')"
-echo "medians of $runs runs (start-up: $start_runs runs), after one warm-up;"
+echo "medians of $runs runs (start-up and list sizes: $start_runs runs), after" \
+  "one warm-up;"
 echo "each group's commands take turns"
 echo
 
@@ -99,7 +102,7 @@ measure "$start_runs" \
   help "$mxarc" --help -- \
   list_small "$mxarc" list --response-file "$data/list-small.xml"
 echo
-measure "$runs" \
+measure "$start_runs" \
   scale_3 "$mxarc" list --response-file "$data/list-small.xml" -- \
   scale_10k "$mxarc" list --response-file "$data/list-10k.xml" -- \
   scale_100k "$mxarc" list --response-file "$data/list-100k.xml" -- \
