@@ -133,9 +133,11 @@ class PendingText {
   // The lasting text: a view into the document when it stands there as it
   // reads and `in_place` allows, else a decoded copy in `storage`.
   std::string_view Finish(TextStorage& storage, bool in_place) {
-    if (in_place && pieces_ == 1 && !use_joined_ &&
-        single_.form() == xml::TextForm::kPlain) {
-      return single_.bytes();
+    if (pieces_ == 1 && !use_joined_) {
+      if (single_.form() != xml::TextForm::kPlain) {
+        return storage.KeepDecoded(single_);
+      }
+      if (in_place) return single_.bytes();
     }
     return storage.Keep(View());
   }
@@ -311,23 +313,42 @@ TextStorage::TextStorage(size_t expected,
       earlier_(std::move(earlier)),
       answer_(std::move(answer)) {}
 
+char* TextStorage::room(size_t size) {
+  if (size > left_) {
+    const size_t block = std::max(size, next_block_);
+    // Not zero-filled: every byte handed out is written first.
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(block));
+    platform::AdviseHugePages(blocks_.back().get(), block);
+    free_ = blocks_.back().get();
+    left_ = block;
+    // Each block twice the last, so that many texts take few blocks.
+    next_block_ = 2 * block;
+  }
+  return free_;
+}
+
 std::string_view TextStorage::Keep(std::string_view text) {
   if (text.empty()) return {};
-  if (text.size() > left_) {
-    const size_t size = std::max(text.size(), next_block_);
-    // Not zero-filled: every byte handed out is written first.
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-    platform::AdviseHugePages(blocks_.back().get(), size);
-    free_ = blocks_.back().get();
-    left_ = size;
-    // Each block twice the last, so that many texts take few blocks.
-    next_block_ = 2 * size;
-  }
-  std::copy(text.begin(), text.end(), free_);
-  const std::string_view kept(free_, text.size());
+  char* const at = room(text.size());
+  std::copy(text.begin(), text.end(), at);
   free_ += text.size();
   left_ -= text.size();
-  return kept;
+  return {at, text.size()};
+}
+
+std::string_view TextStorage::KeepDecoded(const xml::MarkupText& text) {
+  if (text.bytes().empty()) return {};
+  // A text is never longer decoded than written.
+  char* const at = room(text.bytes().size());
+  char* end = at;
+  xml::ForEachDecodedPiece(text, [&end](std::string_view piece) {
+    end = std::copy(piece.begin(), piece.end(), end);
+  });
+  const size_t size = static_cast<size_t>(end - at);
+  free_ += size;
+  left_ -= size;
+  if (size == 0) return {};
+  return {at, size};
 }
 
 Result<void> ListMessagesResponse::FromXML(std::string_view document) {

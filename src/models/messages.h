@@ -59,8 +59,13 @@ class TextStorage {
 
   // A lasting copy of `text`.
   std::string_view Keep(std::string_view text);
+  // A lasting copy of what `text` reads as.
+  std::string_view KeepDecoded(const xml::MarkupText& text);
 
  private:
+  // Room for `size` more bytes at free_.
+  char* room(size_t size);
+
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* free_ = nullptr;
   size_t left_ = 0;
