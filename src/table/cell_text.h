@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // How the table looks at a cell's text: whether it is printable ASCII (as
 // wide as it is long), whether it holds a tab or a carriage return, and the
 // text a cell shows then (each tab as four spaces, no carriage return).
@@ -74,8 +78,8 @@ enum class TextKind {
 };
 
 // What `text` is, in one pass that stops at the first tab or carriage
-// return.
-inline TextKind KindOfText(std::string_view text) {
+// return; eight bytes at a time.
+inline TextKind KindOfTextInWords(std::string_view text) {
   using cell_text_detail::hasByte;
   bool plain = true;
   const bool cleaning =
@@ -86,6 +90,41 @@ inline TextKind KindOfText(std::string_view text) {
       });
   if (cleaning) return TextKind::kCleaning;
   return plain ? TextKind::kPlain : TextKind::kClean;
+}
+
+// What `text` is: sixteen bytes at a time where the target allows (always
+// on x86-64), for a text of at least sixteen bytes; the last block overlaps
+// the one before it.
+inline TextKind KindOfText(std::string_view text) {
+#if defined(__SSE2__)
+  const size_t n = text.size();
+  if (n >= 16) {
+    const char* p = text.data();
+    // Signed bytes: one comparison with 0x20 finds the controls and every
+    // byte from 0x80 on.
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i carriage_return = _mm_set1_epi8('\r');
+    __m128i not_plain = _mm_setzero_si128();
+    __m128i cleaning = _mm_setzero_si128();
+    for (size_t i = 0;; i += 16) {
+      const size_t at = std::min(i, n - 16);
+      const __m128i v =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      not_plain = _mm_or_si128(not_plain, _mm_or_si128(_mm_cmplt_epi8(v, space),
+                                                       _mm_cmpeq_epi8(v, del)));
+      cleaning = _mm_or_si128(cleaning,
+                              _mm_or_si128(_mm_cmpeq_epi8(v, tab),
+                                           _mm_cmpeq_epi8(v, carriage_return)));
+      if (at == n - 16) break;
+    }
+    if (_mm_movemask_epi8(cleaning) != 0) return TextKind::kCleaning;
+    return _mm_movemask_epi8(not_plain) != 0 ? TextKind::kClean
+                                             : TextKind::kPlain;
+  }
+#endif
+  return KindOfTextInWords(text);
 }
 
 // The most bytes CleanText writes for `text`: tabs grow by three bytes.
