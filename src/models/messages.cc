@@ -315,16 +315,28 @@ TextStorage::TextStorage(size_t expected,
 
 char* TextStorage::room(size_t size) {
   if (size > left_) {
-    const size_t block = std::max(size, next_block_);
+    size_t block = std::max(size, next_block_);
+    // A block big enough for huge pages takes all of its last one.
+    constexpr size_t kHugeFrom = size_t{64} * 1024;
+    if (block >= kHugeFrom) {
+      block = (block + platform::kHugePageSize - 1) &
+              ~(platform::kHugePageSize - 1);
+    }
     // Not zero-filled: every byte handed out is written first.
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(block));
-    platform::AdviseHugePages(blocks_.back().get(), block);
-    free_ = blocks_.back().get();
+    blocks_.push_back(
+        {platform::HugePageAllocator<char>().allocate(block), block});
+    free_ = blocks_.back().data;
     left_ = block;
     // Each block twice the last, so that many texts take few blocks.
     next_block_ = 2 * block;
   }
   return free_;
+}
+
+TextStorage::~TextStorage() {
+  for (const Block& block : blocks_) {
+    platform::HugePageAllocator<char>().deallocate(block.data, block.size);
+  }
 }
 
 std::string_view TextStorage::Keep(std::string_view text) {

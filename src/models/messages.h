@@ -56,6 +56,9 @@ class TextStorage {
   explicit TextStorage(
       size_t expected, std::shared_ptr<const TextStorage> earlier = nullptr,
       std::shared_ptr<const platform::FileBytes> answer = nullptr);
+  ~TextStorage();
+  TextStorage(const TextStorage&) = delete;
+  TextStorage& operator=(const TextStorage&) = delete;
 
   // A lasting copy of `text`.
   std::string_view Keep(std::string_view text);
@@ -66,7 +69,13 @@ class TextStorage {
   // Room for `size` more bytes at free_.
   char* room(size_t size);
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  // A block from platform::HugePageAllocator: from 64 KiB on, whole huge
+  // pages, which fill in one fault each.
+  struct Block {
+    char* data;
+    size_t size;
+  };
+  std::vector<Block> blocks_;
   char* free_ = nullptr;
   size_t left_ = 0;
   size_t next_block_ = 0;

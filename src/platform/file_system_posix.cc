@@ -29,6 +29,14 @@ class ReadBytes : public FileBytes {
   // Room for `capacity` bytes, keeping those read so far.
   void Reserve(size_t capacity) {
     char* bigger = HugePageAllocator<char>().allocate(capacity);
+    // The file fills only part of its last huge page: that part takes small
+    // pages, so that the copy takes no more memory than the file's size.
+    const size_t whole = capacity & ~(kHugePageSize - 1);
+    if (whole != 0 && whole != capacity &&
+        reinterpret_cast<uintptr_t>(bigger) % kHugePageSize == 0) {
+      KeepSmallPages(bigger + whole,
+                     ((capacity - whole) + 4095) & ~size_t{4095});
+    }
     if (size_ > 0) std::memcpy(bigger, data_, size_);
     release();
     data_ = buffer_ = bigger;

@@ -18,6 +18,11 @@ inline constexpr size_t kHugePageSize = size_t{2} << 20;
 // before the block's pages are first touched.
 void AdviseHugePages(void* data, size_t size);
 
+// Asks the system to back [data, data + size) with small pages only, for the
+// tail of a block that huge pages would fill with more than it needs. `data`
+// starts a huge page. Only advice, like AdviseHugePages.
+void KeepSmallPages(void* data, size_t size);
+
 // An allocator for large arrays that are filled from start to end: a block
 // of 64 KiB or more takes whole 2 MiB pieces, starts on a 2 MiB boundary and
 // is advised to use huge pages before it is touched, so it fills in a few

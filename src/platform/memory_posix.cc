@@ -17,4 +17,9 @@ void AdviseHugePages(void* data, size_t size) {
   }
 }
 
+void KeepSmallPages(void* data, size_t size) {
+  if (size == 0) return;
+  (void)::madvise(data, size, MADV_NOHUGEPAGE);
+}
+
 }  // namespace mxarc::platform

@@ -118,13 +118,15 @@ bool writeWhole(const std::string& path, std::string_view contents) {
 }
 
 // Files below and above 64 KiB (from where their bytes lie in huge pages)
-// are read whole, and the bytes stay readable after the file system object
-// and the file itself are gone.
+// and past a whole huge page (whose tail takes small pages) are read whole, and
+// the bytes stay readable after the file system object and the file itself are
+// gone.
 TEST(PosixFileSystem, ReadsRegularFilesOfEverySizeWhole) {
   const std::string path =
       "/tmp/mxarc-read-" + std::to_string(static_cast<long>(::getpid()));
-  for (const size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536},
-                            size_t{65537}, size_t{300001}}) {
+  for (const size_t size :
+       {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{65537},
+        size_t{300001}, size_t{2 * 1024 * 1024 + 12345}}) {
     SCOPED_TRACE(size);
     const std::string contents = patternOf(size, 23);
     ASSERT_TRUE(writeWhole(path, contents));
