@@ -1,5 +1,6 @@
 #include "text/width.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -33,6 +34,25 @@ bool isPlainWord(const char* p) {
          ((word + 0x60 * kEachByte) & kHighBits) == kHighBits;
 }
 
+// The width of a code point past the Latin, Greek and Cyrillic letters, by
+// searching the tables.
+int searchedWidth(char32_t code_point, EastAsianMode mode) {
+  if (IsZeroWidth(code_point)) return 0;
+  if (mode == EastAsianMode::kOn && IsAmbiguousWidth(code_point)) return 2;
+  return IsWide(code_point) ? 2 : 1;
+}
+
+// The last widths searched, one slot per low byte of the code point and per
+// mode: texts repeat their letters (a Japanese subject its kana and kanji,
+// a column the same names row after row), and a hit costs a comparison
+// instead of three table searches. A slot holds the code point plus one, so
+// that the zeroed cache holds nothing.
+struct WidthCache {
+  std::array<char32_t, 256> code_point_plus_one{};
+  std::array<int8_t, 256> width{};
+};
+thread_local std::array<WidthCache, 2> width_cache;
+
 }  // namespace
 
 int CodePointWidth(char32_t code_point, EastAsianMode mode) {
@@ -45,9 +65,13 @@ int CodePointWidth(char32_t code_point, EastAsianMode mode) {
     if (code_point <= 0x9F || code_point == 0xAD) return 0;
     return mode == EastAsianMode::kOn && IsAmbiguousWidth(code_point) ? 2 : 1;
   }
-  if (IsZeroWidth(code_point)) return 0;
-  if (mode == EastAsianMode::kOn && IsAmbiguousWidth(code_point)) return 2;
-  return IsWide(code_point) ? 2 : 1;
+  WidthCache& cache = width_cache[mode == EastAsianMode::kOn ? 1 : 0];
+  const size_t slot = code_point & 0xFF;
+  if (cache.code_point_plus_one[slot] != code_point + 1) {
+    cache.code_point_plus_one[slot] = code_point + 1;
+    cache.width[slot] = static_cast<int8_t>(searchedWidth(code_point, mode));
+  }
+  return cache.width[slot];
 }
 
 size_t DisplayWidth(std::string_view text, EastAsianMode mode) {

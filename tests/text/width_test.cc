@@ -227,5 +227,29 @@ TEST(CodePointWidth, AgreesWithTheDataFilesForEveryCodePoint) {
   EXPECT_EQ(1, CodePointWidth(0x110000, EastAsianMode::kOn));
 }
 
+// Widths are kept from one call to the next, one slot per low byte: code
+// points that share a slot, asked in turns, twice each and in both modes,
+// still get their own widths.
+TEST(CodePointWidth, KeepsNoWidthForTheWrongCodePoint) {
+  std::vector<int> off(kCodePoints);
+  std::vector<int> on(kCodePoints);
+  for (char32_t cp = 0; cp < kCodePoints; ++cp) {
+    off[cp] = CodePointWidth(cp, EastAsianMode::kOff);
+    on[cp] = CodePointWidth(cp, EastAsianMode::kOn);
+  }
+  int failures = 0;
+  for (char32_t slot = 0; slot < 256; ++slot) {
+    for (char32_t cp = slot; cp < kCodePoints && failures < 20; cp += 256) {
+      for (int again = 0; again < 2; ++again) {
+        if (CodePointWidth(cp, EastAsianMode::kOn) != on[cp] ||
+            CodePointWidth(cp, EastAsianMode::kOff) != off[cp]) {
+          ADD_FAILURE() << std::hex << "U+" << static_cast<unsigned>(cp);
+          ++failures;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mxarc::text
