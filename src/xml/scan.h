@@ -79,6 +79,12 @@ constexpr bool IsPlainNameByte(unsigned char c) {
          (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
 }
 
+// Whether a name made of plain name bytes may start with `c`: an ASCII
+// letter or '_'.
+constexpr bool IsPlainNameStart(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
 // The first position from `i` on whose byte is not IsPlainNameByte, or `n`.
 inline size_t FindNameEndScalar(const char* p, size_t i, size_t n) {
   while (i < n && IsPlainNameByte(static_cast<unsigned char>(p[i]))) ++i;

@@ -102,8 +102,7 @@ bool Tokenizer::readName(Name* name, std::string_view* whole) {
   if (end < in_.size() && end > start) {
     const unsigned char after = static_cast<unsigned char>(in_[end]);
     const unsigned char first = static_cast<unsigned char>(in_[start]);
-    if (after != ':' && after < 0x80 &&
-        (((first | 0x20) >= 'a' && (first | 0x20) <= 'z') || first == '_')) {
+    if (after != ':' && after < 0x80 && IsPlainNameStart(first)) {
       pos_ = end;
       *whole = in_.substr(start, end - start);
       *name = {{}, *whole};
@@ -578,7 +577,7 @@ Tokenizer::Outcome Tokenizer::ReadTextElement(std::string_view* name,
     return Outcome::kNotHere;
   }
   const unsigned char first = static_cast<unsigned char>(p[name_start]);
-  if (!(((first | 0x20) >= 'a' && (first | 0x20) <= 'z') || first == '_')) {
+  if (!IsPlainNameStart(first)) {
     return Outcome::kNotHere;
   }
   if (n - start > kPrefetchAhead)

@@ -85,6 +85,12 @@ TEST(XmlScan, PlainNameBytesAreAsciiLettersDigitsAndThreeMarks) {
     SCOPED_TRACE(testing::Message() << "byte " << int(c));
     EXPECT_FALSE(IsPlainNameByte(static_cast<unsigned char>(c)));
   }
+  for (const char c : std::string("azAZ_")) {
+    EXPECT_TRUE(IsPlainNameStart(static_cast<unsigned char>(c)));
+  }
+  for (const char c : std::string("09-.:@[`{")) {
+    EXPECT_FALSE(IsPlainNameStart(static_cast<unsigned char>(c)));
+  }
 }
 
 }  // namespace
