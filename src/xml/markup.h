@@ -60,6 +60,28 @@ inline char PredefinedEntityValue(std::string_view name) {
   return 0;
 }
 
+// The length of the reference at p[i] (of p[0, n)) when it is "&lt;",
+// "&gt;" or "&amp;", the commonest by far, with its value in *value; else 0.
+inline size_t CommonReferenceLength(const char* p, size_t i, size_t n,
+                                    char* value) {
+  if (n - i >= 4 && p[i + 2] == 't' && p[i + 3] == ';') {
+    if (p[i + 1] == 'l') {
+      *value = '<';
+      return 4;
+    }
+    if (p[i + 1] == 'g') {
+      *value = '>';
+      return 4;
+    }
+  }
+  if (n - i >= 5 && p[i + 1] == 'a' && p[i + 2] == 'm' && p[i + 3] == 'p' &&
+      p[i + 4] == ';') {
+    *value = '&';
+    return 5;
+  }
+  return 0;
+}
+
 namespace internal {
 
 // The code point of the well-formed reference `reference` ("&lt;",
@@ -99,8 +121,14 @@ void ForEachDecodedPiece(const MarkupText& text, Piece piece) {
       from = i + 1;
       continue;
     }
-    const size_t end = bytes.find(';', i);
     if (i > from) piece(bytes.substr(from, i - from));
+    char common;
+    if (const size_t length = CommonReferenceLength(p, i, n, &common)) {
+      piece(std::string_view(&common, 1));
+      from = i + length;
+      continue;
+    }
+    const size_t end = bytes.find(';', i);
     char encoded[4];
     const size_t length = text::EncodeUtf8(
         internal::ReferenceValue(bytes.substr(i, end + 1 - i)), encoded);

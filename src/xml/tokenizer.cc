@@ -209,14 +209,16 @@ bool Tokenizer::readReference(size_t* i, char32_t* code_point) {
 // closing quote, into token->text (attribute values are only checked). The
 // text is a view into the document unless a reference or a carriage return
 // changed it; then it is built once in scratch_, or, for a reader that keeps
-// markup, handed out as written.
-bool Tokenizer::scanText(TextMode mode, char quote, Token* token) {
+// markup, handed out as written. The bytes before `plain_to`, where it lies
+// past pos_, are known to need no look.
+bool Tokenizer::scanText(TextMode mode, char quote, Token* token,
+                         size_t plain_to) {
   const char* p = in_.data();
   const size_t n = in_.size();
   const bool build = mode != TextMode::kAttribute && !keep_markup_;
-  size_t i = pos_;
-  const size_t start = i;
-  size_t flushed = i;
+  const size_t start = pos_;
+  size_t i = std::max(start, plain_to);
+  size_t flushed = start;
   bool changed = false;
   size_t end;   // where the text ends in the input
   size_t next;  // where reading goes on
@@ -253,9 +255,15 @@ bool Tokenizer::scanText(TextMode mode, char quote, Token* token) {
         continue;
       }
       flush(i);
-      char32_t code_point = 0;
-      if (!readReference(&i, &code_point)) return false;
-      if (build) text::AppendUtf8(scratch_, code_point);
+      char common;
+      if (const size_t length = CommonReferenceLength(p, i, n, &common)) {
+        if (build) scratch_ += common;
+        i += length;
+      } else {
+        char32_t code_point = 0;
+        if (!readReference(&i, &code_point)) return false;
+        if (build) text::AppendUtf8(scratch_, code_point);
+      }
       flushed = i;
       continue;
     }
@@ -291,6 +299,14 @@ bool Tokenizer::scanText(TextMode mode, char quote, Token* token) {
       flushed = i;
       continue;
     }
+    if (size_t length = CommonMultiByteLength(p, i, n)) {
+      // Letters outside ASCII come in runs more often than not: the run is
+      // taken here, without searching again after each one.
+      do {
+        i += length;
+      } while (i < n && (length = CommonMultiByteLength(p, i, n)) != 0);
+      continue;
+    }
     if (!skipChar(&i)) return false;
   }
   pos_ = next;
@@ -306,6 +322,19 @@ bool Tokenizer::scanText(TextMode mode, char quote, Token* token) {
     token->text = scratch_;
   }
   return true;
+}
+
+// Reads character data from pos_ into token->text, as scanText does.
+[[gnu::always_inline]] inline bool Tokenizer::readCharData(Token* token) {
+  // Most texts stand for themselves, and the first byte in them that needs
+  // a look is the next tag's '<'. Any other is looked at from there on.
+  const size_t stop = findTextStop(pos_);
+  if (stop < in_.size() && in_[stop] == '<') {
+    token->text = in_.substr(pos_, stop - pos_);
+    pos_ = stop;
+    return true;
+  }
+  return scanText(TextMode::kCharData, 0, token, stop);
 }
 
 bool Tokenizer::readEndTag(Token* token) {
@@ -588,7 +617,7 @@ Tokenizer::Outcome Tokenizer::ReadTextElement(std::string_view* name,
   text->name = Name();
   text->text = std::string_view();
   text->form = TextForm::kPlain;
-  if (pos_ < n && p[pos_] != '<' && !scanText(TextMode::kCharData, 0, text)) {
+  if (pos_ < n && p[pos_] != '<' && !readCharData(text)) {
     return Outcome::kFailed;
   }
   // The end tag must follow at once and name the element exactly as
@@ -636,7 +665,7 @@ bool Tokenizer::Read(Token* token) {
   }
   if (in_[pos_] != '<') {
     token->kind = TokenKind::kCharData;
-    return scanText(TextMode::kCharData, 0, token);
+    return readCharData(token);
   }
   ++pos_;
   if (pos_ >= in_.size()) return failEof();

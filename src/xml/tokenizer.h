@@ -117,7 +117,8 @@ class Tokenizer {
   bool failEof();
   bool readName(Name* name, std::string_view* whole);
   bool skipChar(size_t* i);
-  bool scanText(TextMode mode, char quote, Token* token);
+  bool scanText(TextMode mode, char quote, Token* token, size_t plain_to = 0);
+  bool readCharData(Token* token);
   bool readReference(size_t* i, char32_t* code_point);
   bool readStartTag(Token* token);
   bool readTagRest(std::string_view whole, bool* attributes);

@@ -318,6 +318,16 @@ TEST(XmlTokenizer, RejectsMalformedDocuments) {
       {"<r>&amp</r>",
        "<r> error: XML syntax error on line 1: invalid character entity &amp "
        "(no semicolon)"},
+      // Next to the common references, which are read without a search.
+      {"<r>&lt</r>",
+       "<r> error: XML syntax error on line 1: invalid character entity &lt "
+       "(no semicolon)"},
+      {"<r>&lq;</r>",
+       "<r> error: XML syntax error on line 1: invalid character entity &lq;"},
+      {"<r>&amq;</r>",
+       "<r> error: XML syntax error on line 1: invalid character entity "
+       "&amq;"},
+      {"<r>&lt", "<r> error: XML syntax error on line 1: unexpected EOF"},
       {"<r>a & b</r>",
        "<r> error: XML syntax error on line 1: invalid character entity & (no "
        "semicolon)"},
@@ -525,6 +535,8 @@ TEST(XmlTokenizer, KeepsMarkupOfChangedTexts) {
        "\n\n\n\n\n"},
       {"<r>&quot;&apos;&gt;\r</r>", "&quot;&apos;&gt;\r",
        TextForm::kCharDataMarkup, "\"'>\n"},
+      {"<r>&amp;amp;&lt;&gt;&amp;</r>", "&amp;amp;&lt;&gt;&amp;",
+       TextForm::kCharDataMarkup, "&amp;<>&"},
   };
   for (const MarkupCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "document: " << c.document);
