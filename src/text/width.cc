@@ -1,6 +1,7 @@
 #include "text/width.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -23,15 +24,25 @@ size_t skipEscapeRun(std::string_view text, size_t pos) {
 constexpr uint64_t kEachByte = 0x0101010101010101;
 constexpr uint64_t kHighBits = 0x8080808080808080;
 
-// Whether the eight bytes at `p` are all printable ASCII (0x20 to 0x7E), one
-// column each. With no high bit set, adding 0x01 to every byte sets a high
-// bit only for 0x7F and adding 0x60 sets it for every byte from 0x20 up, and
-// neither addition carries into the next byte.
-bool isPlainWord(const char* p) {
+// The eight bytes at `p` with the high bit set in each that is not
+// printable ASCII (0x20 to 0x7E, one column each) and clear in the others,
+// up to the first that is not. Adding 0x01 to a byte sets its high bit only
+// from 0x7F on, and adding 0x60 sets it from 0x20 on; a byte below those
+// carries into none above it, so the first byte that is not plain and every
+// byte before it come out right.
+uint64_t notPlainBytes(const char* p) {
   uint64_t word;
   std::memcpy(&word, p, sizeof word);
-  return (word & kHighBits) == 0 && ((word + kEachByte) & kHighBits) == 0 &&
-         ((word + 0x60 * kEachByte) & kHighBits) == kHighBits;
+  return (word | (word + kEachByte) | ~(word + 0x60 * kEachByte)) & kHighBits;
+}
+
+// How many of the eight bytes at `p` come before the first byte that is not
+// printable ASCII, given `not_plain` from notPlainBytes.
+size_t plainBytesBefore(uint64_t not_plain) {
+  const int bits = std::endian::native == std::endian::little
+                       ? std::countr_zero(not_plain)
+                       : std::countl_zero(not_plain);
+  return static_cast<size_t>(bits) / 8;
 }
 
 // The width of a code point past the Latin, Greek and Cyrillic letters, by
@@ -79,19 +90,45 @@ size_t DisplayWidth(std::string_view text, EastAsianMode mode) {
   size_t pos = 0;
   const size_t size = text.size();
   while (pos < size) {
-    // Most texts are plain ASCII: eight bytes at a time while they are.
-    if (size - pos >= 8 && isPlainWord(text.data() + pos)) {
-      width += 8;
-      pos += 8;
-      continue;
+    // Most texts are mostly plain ASCII: eight bytes at a time, up to the
+    // first that is not.
+    if (size - pos >= 8) {
+      const uint64_t not_plain = notPlainBytes(text.data() + pos);
+      if (not_plain == 0) {
+        width += 8;
+        pos += 8;
+        continue;
+      }
+      const size_t plain = plainBytesBefore(not_plain);
+      width += plain;
+      pos += plain;
     }
-    const char byte = text[pos];
-    if (byte >= 0x20 && byte < 0x7F) {
+    const unsigned char byte = static_cast<unsigned char>(text[pos]);
+    if (byte >= 0xC2 && byte <= 0xDF && pos + 1 < size &&
+        (static_cast<unsigned char>(text[pos + 1]) & 0xC0) == 0x80) {
+      // Two bytes, the commonest letters past ASCII, decoded in place.
+      const char32_t code_point =
+          (char32_t{byte} & 0x1F) << 6 |
+          (static_cast<unsigned char>(text[pos + 1]) & 0x3Fu);
+      width += static_cast<size_t>(CodePointWidth(code_point, mode));
+      pos += 2;
+    } else if (byte >= 0xE1 && byte <= 0xEF && byte != 0xED && pos + 2 < size &&
+               (static_cast<unsigned char>(text[pos + 1]) & 0xC0) == 0x80 &&
+               (static_cast<unsigned char>(text[pos + 2]) & 0xC0) == 0x80) {
+      // Three bytes whose lead byte alone makes them well formed: most of
+      // the rest of the first plane, the East Asian scripts among them.
+      const char32_t code_point =
+          (char32_t{byte} & 0x0F) << 12 |
+          (static_cast<unsigned char>(text[pos + 1]) & 0x3Fu) << 6 |
+          (static_cast<unsigned char>(text[pos + 2]) & 0x3Fu);
+      width += static_cast<size_t>(CodePointWidth(code_point, mode));
+      pos += 3;
+    } else if (byte >= 0x20 && byte < 0x7F) {
       ++width;
       ++pos;
     } else if (byte == kEscape) {
       pos = skipEscapeRun(text, pos);
-    } else if (static_cast<unsigned char>(byte) < 0x80) {
+    } else if (byte < 0x80) {
       ++pos;  // a control character
     } else {
       // Invalid bytes decode as U+FFFD, one byte at a time.

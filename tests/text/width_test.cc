@@ -92,6 +92,16 @@ TEST(DisplayWidth, CountsTerminalColumns) {
        17, 17},
       {"abcdefgh\x1b[1;31mijklmnop\x1b[0mqrstuvwx", 24, 24},
       {"abcdefg\x1b[1;31mhijklmnop", 16, 16},
+      // Two-byte letters among plain bytes, and lead bytes without their
+      // second byte.
+      {"caf\xc3\xa9 cr\xc3\xa8me br\xc3\xbbl\xc3\xa9\x65", 17, 20},
+      {"abcdefg\xc3", 8, 9},
+      {"abcdefg\xe6\x97", 9, 11},
+      {"\xef\xbf\xbd\xe1\x80\x80\xed\x9f\xbf", 3, 4},
+      {"\xc3(abcdefgh", 10, 11},
+      {"\xff\xff\xff"
+       "abcdefgh",
+       11, 14},
   };
   for (const WidthCase& c : cases) {
     SCOPED_TRACE(std::string(c.text));
