@@ -172,6 +172,14 @@ void ResultTable::layOut(OutputWriter& writer, RowSource& rows) const {
   // wide to keep here. Two bytes a cell, and only for such cells.
   static constexpr uint16_t kNotKept = UINT16_MAX;
   std::vector<uint16_t> kept_widths;
+  // The kind of each data cell that holds text, two bits a cell in the same
+  // order, so that writing need not look at the texts again.
+  std::vector<uint64_t> text_kinds;
+  size_t text_cells = 0;
+  const auto keptKind = [&](size_t cell) {
+    return static_cast<TextKind>((text_kinds[cell / 32] >> (2 * (cell % 32))) &
+                                 3);
+  };
   const auto measureRow = [&](std::span<const CellValue> row, bool data_row) {
     if (row.size() > columns) {
       columns = row.size();
@@ -191,6 +199,12 @@ void ResultTable::layOut(OutputWriter& writer, RowSource& rows) const {
         if (data_row) align[j] = Align::kLeft;
         std::string_view text = value.text_;
         const TextKind kind = KindOfText(text);
+        if (data_row) {
+          if (text_cells % 32 == 0) text_kinds.push_back(0);
+          text_kinds.back() |= uint64_t{static_cast<uint8_t>(kind)}
+                               << (2 * (text_cells % 32));
+          ++text_cells;
+        }
         if (kind == TextKind::kPlain) {
           // Printable ASCII: one column a byte.
           width = text.size();
@@ -254,7 +268,30 @@ void ResultTable::layOut(OutputWriter& writer, RowSource& rows) const {
   std::vector<char> digits(columns * kNumberRoom);
   std::vector<std::string> upper;
 
-  size_t next_kept = 0;  // the next of kept_widths, while writing data rows
+  // A row of one line from shown[], `size` bytes in all, in one piece.
+  const auto writeLine = [&](size_t size) {
+    writer.AppendWith(size, [&](char* out) {
+      *out++ = '|';
+      for (size_t j = 0; j < columns; ++j) {
+        const Shown& cell = shown[j];
+        const size_t fill = widths[j] > cell.width ? widths[j] - cell.width : 0;
+        *out++ = ' ';
+        if (align[j] == Align::kRight) out = fillSpaces(out, fill);
+        if (!cell.text.empty()) {
+          std::memcpy(out, cell.text.data(), cell.text.size());
+          out += cell.text.size();
+        }
+        if (align[j] == Align::kLeft) out = fillSpaces(out, fill);
+        *out++ = ' ';
+        *out++ = '|';
+      }
+      *out = '\n';
+    });
+  };
+
+  // The next of kept_widths and of text_kinds, while writing data rows.
+  size_t next_kept = 0;
+  size_t next_text = 0;
   const auto writeRow = [&](std::span<const CellValue> row, Case letter_case,
                             bool data_row) {
     // Each cell's text. Cleaned texts go into `cleaned` one after another
@@ -285,7 +322,8 @@ void ResultTable::layOut(OutputWriter& writer, RowSource& rows) const {
         cell.width = cell.measured.size();
         continue;
       }
-      const TextKind kind = KindOfText(value.text_);
+      const TextKind kind =
+          data_row ? keptKind(next_text++) : KindOfText(value.text_);
       cell.width = kNotKept;
       if (kind != TextKind::kPlain && data_row) {
         cell.width = kept_widths[next_kept++];
@@ -343,24 +381,7 @@ void ResultTable::layOut(OutputWriter& writer, RowSource& rows) const {
                 shown[j].text.size();
       }
       if (size <= kRowPieceMost) {
-        writer.AppendWith(size, [&](char* out) {
-          *out++ = '|';
-          for (size_t j = 0; j < columns; ++j) {
-            const Shown& cell = shown[j];
-            const size_t fill =
-                widths[j] > cell.width ? widths[j] - cell.width : 0;
-            *out++ = ' ';
-            if (align[j] == Align::kRight) out = fillSpaces(out, fill);
-            if (!cell.text.empty()) {
-              std::memcpy(out, cell.text.data(), cell.text.size());
-              out += cell.text.size();
-            }
-            if (align[j] == Align::kLeft) out = fillSpaces(out, fill);
-            *out++ = ' ';
-            *out++ = '|';
-          }
-          *out = '\n';
-        });
+        writeLine(size);
         return;
       }
     }
@@ -389,11 +410,56 @@ void ResultTable::layOut(OutputWriter& writer, RowSource& rows) const {
     }
   };
 
+  // Most data rows: one line, of numbers, printable ASCII and texts of one
+  // line whose width was kept while measuring. Such a row is looked at once
+  // and written in one piece; false, with nothing written or taken from the
+  // kept widths and kinds, for any other.
+  const auto writeSimpleRow = [&](std::span<const CellValue> row) {
+    const size_t given = std::min(row.size(), columns);
+    size_t text = next_text;
+    size_t kept = next_kept;
+    size_t size = 2;  // the first "|" and the line feed
+    for (size_t j = 0; j < columns; ++j) {
+      Shown& cell = shown[j];
+      if (j >= given) {
+        cell.text = {};
+        cell.width = 0;
+      } else if (const CellValue& value = row[j]; value.isNumber()) {
+        char* const first = digits.data() + j * kNumberRoom;
+        const std::to_chars_result r =
+            value.kind_ == CellValue::Kind::kUnsigned
+                ? std::to_chars(first, first + kNumberRoom, value.unsigned_)
+                : std::to_chars(first, first + kNumberRoom, value.signed_);
+        cell.text = std::string_view(first, static_cast<size_t>(r.ptr - first));
+        cell.width = cell.text.size();
+      } else {
+        cell.text = value.text_;
+        const TextKind kind = keptKind(text++);
+        if (kind == TextKind::kPlain) {
+          cell.width = cell.text.size();
+        } else {
+          if (kind != TextKind::kClean || kept_widths[kept] == kNotKept) {
+            return false;
+          }
+          cell.width = kept_widths[kept++];
+        }
+      }
+      size +=
+          3 + std::max(widths[j], cell.width) - cell.width + cell.text.size();
+    }
+    if (size > kRowPieceMost) return false;
+    next_text = text;
+    next_kept = kept;
+    writeLine(size);
+    return true;
+  };
+
   writeRule();
   writeRow(header, Case::kUpper, false);
   writeRule();
   for (size_t i = 0; i < row_count; ++i) {
-    writeRow(fillRow(i), Case::kAsGiven, true);
+    const std::span<const CellValue> row = fillRow(i);
+    if (!writeSimpleRow(row)) writeRow(row, Case::kAsGiven, true);
   }
   if (has_footer_) {
     writeRule();

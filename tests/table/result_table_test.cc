@@ -272,6 +272,7 @@ TEST(ResultTable, WritesEachCellAtTheWidthItWasMeasuredAt) {
   table.AddRow({1, "日本\nx", "\u00E9"});
   table.AddRow({2, "ab", "日"});
   table.AddRow({3, "\t\u00FC", "c"});
+  table.AddRow({4, "\u00E9\u00E9", "日本"});
   EXPECT_EQ(
       "+----+-------+------+\n"
       "| ID | TEXT  | MORE |\n"
@@ -280,6 +281,7 @@ TEST(ResultTable, WritesEachCellAtTheWidthItWasMeasuredAt) {
       "|    | x     |      |\n"
       "|  2 | ab    | 日   |\n"
       "|  3 |     \u00FC | c    |\n"
+      "|  4 | \u00E9\u00E9    | 日本 |\n"
       "+----+-------+------+\n",
       table.Render());
 }
