@@ -116,6 +116,9 @@ Result<int32_t> ParseId(std::string_view raw) {
 
 Result<bool> ParseAttachments(std::string_view raw) {
   if (raw.empty()) return false;
+  // The service writes "true" and "false": those need no search for spaces.
+  if (raw == "true") return true;
+  if (raw == "false") return false;
   const std::string_view value = TrimUnicodeSpace(raw);
   if (value == "1" || value == "t" || value == "T" || value == "TRUE" ||
       value == "true" || value == "True") {

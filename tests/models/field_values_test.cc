@@ -82,6 +82,32 @@ TEST(ParseId, RejectsOtherForms) {
   }
 }
 
+TEST(ParseAttachments, AcceptsTheListedWordsBetweenSpaces) {
+  struct Case {
+    std::string_view raw;
+    bool flag;
+  };
+  static const Case cases[] = {
+      {"", false},
+      {"true", true},
+      {"false", false},
+      {" true\n", true},
+      {"\u00a0false", false},
+      {"1", true},
+      {"0", false},
+      {"T", true},
+      {"f", false},
+      {"TRUE", true},
+      {"False", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw);
+    Result<bool> flag = ParseAttachments(c.raw);
+    ASSERT_TRUE(flag.ok()) << flag.error().message();
+    EXPECT_EQ(c.flag, flag.value());
+  }
+}
+
 TEST(ParseAttachments, RejectsWordsOutsideTheList) {
   struct Case {
     std::string_view raw;
