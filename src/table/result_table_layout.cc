@@ -234,6 +234,10 @@ void ResultTable::layOut(OutputWriter& writer, RowSource& rows) const {
       widths[j] = std::max(widths[j], width);
     }
   };
+  // Room for every data cell at once: pages that are never written are
+  // never touched, while growing would copy both lists over and over.
+  kept_widths.reserve(row_count * values.size());
+  text_kinds.reserve((row_count * values.size() + 31) / 32);
   measureRow(header, false);
   for (size_t i = 0; i < row_count; ++i) measureRow(fillRow(i), true);
   if (has_footer_) measureRow(footer, false);
