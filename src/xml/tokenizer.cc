@@ -617,8 +617,20 @@ Tokenizer::Outcome Tokenizer::ReadTextElement(std::string_view* name,
   text->name = Name();
   text->text = std::string_view();
   text->form = TextForm::kPlain;
-  if (pos_ < n && p[pos_] != '<' && !readCharData(text)) {
-    return Outcome::kFailed;
+  constexpr std::string_view kCdataStart = "<![CDATA[";
+  if (pos_ < n && p[pos_] != '<') {
+    if (!readCharData(text)) return Outcome::kFailed;
+  } else if (n - pos_ > kCdataStart.size() &&
+             std::memcmp(p + pos_, kCdataStart.data(), kCdataStart.size()) ==
+                 0) {
+    // Or one CDATA section, as message bodies often are. An empty one is
+    // left to Read(), which hands it out as a token of its own.
+    pos_ += kCdataStart.size();
+    if (!scanText(TextMode::kCdata, 0, text)) return Outcome::kFailed;
+    if (text->text.empty()) {
+      pos_ = start;
+      return Outcome::kNotHere;
+    }
   }
   // The end tag must follow at once and name the element exactly as
   // written; anything else is read again by Read().

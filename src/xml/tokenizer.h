@@ -91,7 +91,9 @@ class Tokenizer {
   // only text, "<name>text</name>" with a plain name (ASCII letters, digits,
   // '-', '.' and '_', starting with a letter or '_'; no prefix) and no
   // attributes or white space in its tags, all of it in one step: the name
-  // and the text (as a kCharData token would carry it, empty for none). For
+  // and the text (as a kCharData token would carry it, empty for none). The
+  // text may also be one CDATA section that is not empty,
+  // "<name><![CDATA[text]]></name>". For
   // anything else it reads nothing and says kNotHere, and Read() goes on as
   // ever. kFailed: the text holds a fault, the one Read() would find there
   // (*name is then the element's).

@@ -559,6 +559,19 @@ TEST(XmlTokenizer, KeepsMarkupOfChangedTexts) {
 // same tokens).
 TEST(XmlTokenizer, ReadsTextElementsInOneStepOrNotAtAll) {
   const Case cases[] = {
+      {"<a><b><![CDATA[x<&]]></b><c><![CDATA[]]></c><d><![CDATA[\r\n]]></d>"
+       "<e><![CDATA[p]]>q</e><f><![CDATA[p]]><![CDATA[q]]></f></a>",
+       "<a> <b> \"x<&\" </b> <c> \"\" </c> <d> \"\n\" </d> <e> \"p\" \"q\" "
+       "</e> <f> \"p\" \"q\" </f> </a> "},
+      {"<a><b><![CDATA[x\x01]]></b></a>",
+       "<a> <b> error: XML syntax error on line 1: illegal character code "
+       "U+0001"},
+      {"<a><b><![CDATA[x]]</b></a>",
+       "<a> <b> error: XML syntax error on line 1: unexpected EOF in CDATA "
+       "section"},
+      {"<a><b><![CDATA[",
+       "<a> <b> error: XML syntax error on line 1: "
+       "unexpected EOF in CDATA section"},
       {"<a><b>x</b><c></c><d_1.x-y>&lt;\r\n</d_1.x-y></a>",
        "<a> <b> \"x\" </b> <c> </c> <d_1.x-y> \"<\n\" </d_1.x-y> </a> "},
       {"<a><b a='1'>x</b><c >y</c ><p:d>z</p:d><e/></a>",
