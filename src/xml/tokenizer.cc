@@ -1,6 +1,7 @@
 #include "xml/tokenizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -33,6 +34,23 @@ Name splitName(std::string_view whole, size_t colon) {
     return {{}, whole};
   }
   return {whole.substr(0, colon), whole.substr(colon + 1)};
+}
+
+// Whether the `length` bytes at `a` are those at `b`, which lies before it;
+// the input ends at `end`. Names are short: most are compared as one word,
+// which costs less than a call to memcmp.
+bool sameName(const char* a, const char* b, size_t length, const char* end) {
+  if (std::endian::native == std::endian::little && length <= 8 &&
+      end - a >= 8) {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    const uint64_t wanted =
+        length == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * length)) - 1;
+    return ((x ^ y) & wanted) == 0;
+  }
+  return std::memcmp(a, b, length) == 0;
 }
 
 }  // namespace
@@ -636,7 +654,7 @@ Tokenizer::Outcome Tokenizer::ReadTextElement(std::string_view* name,
   // written; anything else is read again by Read().
   const size_t length = name_end - name_start;
   if (n - pos_ < length + 3 || p[pos_ + 1] != '/' ||
-      std::memcmp(p + pos_ + 2, p + name_start, length) != 0 ||
+      !sameName(p + pos_ + 2, p + name_start, length, p + n) ||
       p[pos_ + 2 + length] != '>') {
     pos_ = start;
     return Outcome::kNotHere;

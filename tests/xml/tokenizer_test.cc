@@ -585,6 +585,15 @@ TEST(XmlTokenizer, ReadsTextElementsInOneStepOrNotAtAll) {
       {"<a><bb>x</b></a>",
        "<a> <bb> \"x\" error: XML syntax error on line 1: element <bb> closed "
        "by </b>"},
+      // End tags compared a word at a time: names of eight bytes and more.
+      {"<a><abcdefgh>x</abcdefgh><abcdefghi>y</abcdefghi></a>",
+       "<a> <abcdefgh> \"x\" </abcdefgh> <abcdefghi> \"y\" </abcdefghi> </a> "},
+      {"<a><abcdefgh>x</abcdefgX></a>",
+       "<a> <abcdefgh> \"x\" error: XML syntax error on line 1: element "
+       "<abcdefgh> closed by </abcdefgX>"},
+      {"<a><Abcdefgh>x</abcdefgh></a>",
+       "<a> <Abcdefgh> \"x\" error: XML syntax error on line 1: element "
+       "<Abcdefgh> closed by </abcdefgh>"},
       {"<a><b>x&bad;y</b></a>",
        "<a> <b> error: XML syntax error on line 1: invalid character entity "
        "&bad;"},
