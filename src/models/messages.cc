@@ -315,13 +315,9 @@ TextStorage::TextStorage(size_t expected,
 
 char* TextStorage::room(size_t size) {
   if (size > left_) {
-    size_t block = std::max(size, next_block_);
     // A block big enough for huge pages takes all of its last one.
-    constexpr size_t kHugeFrom = size_t{64} * 1024;
-    if (block >= kHugeFrom) {
-      block = (block + platform::kHugePageSize - 1) &
-              ~(platform::kHugePageSize - 1);
-    }
+    const size_t block =
+        platform::HugePageBlockSize(std::max(size, next_block_));
     // Not zero-filled: every byte handed out is written first.
     blocks_.push_back(
         {platform::HugePageAllocator<char>().allocate(block), block});

@@ -10,6 +10,18 @@ namespace mxarc::platform {
 // The size of a huge page where the system has them (2 MiB on x86-64).
 inline constexpr size_t kHugePageSize = size_t{2} << 20;
 
+// From this size on, HugePageAllocator hands out whole huge pages.
+inline constexpr size_t kHugePagesFrom = size_t{64} * 1024;
+
+// The bytes HugePageAllocator takes for a block of `size` bytes: from
+// kHugePagesFrom on, `size` rounded up to whole huge pages; below, `size`.
+// A block that asks for this much from the start uses all it takes.
+constexpr size_t HugePageBlockSize(size_t size) {
+  return size < kHugePagesFrom
+             ? size
+             : (size + kHugePageSize - 1) & ~(kHugePageSize - 1);
+}
+
 // Asks the system to back the whole 2 MiB pages inside [data, data + size)
 // with huge pages, for a large block about to be filled for the first time:
 // faulting in 4 KiB pages one by one costs more than writing them, and with
@@ -42,7 +54,7 @@ class HugePageAllocator {
 
   T* allocate(size_t n) {
     if (!large(n)) return std::allocator<T>().allocate(n);
-    const size_t size = wholePieces(n);
+    const size_t size = HugePageBlockSize(n * sizeof(T));
     void* block = ::operator new(size, kAlignment);
     AdviseHugePages(block, size);
     return static_cast<T*>(block);
@@ -63,11 +75,9 @@ class HugePageAllocator {
 
  private:
   static constexpr std::align_val_t kAlignment{kHugePageSize};
-  static constexpr size_t kLargeFrom = size_t{64} * 1024;
-  static bool large(size_t n) { return n >= kLargeFrom / sizeof(T); }
-  // The bytes of `n` elements, rounded up to whole huge pages.
-  static size_t wholePieces(size_t n) {
-    return (n * sizeof(T) + kHugePageSize - 1) & ~(kHugePageSize - 1);
+  // Whether `n` elements take kHugePagesFrom bytes or more.
+  static bool large(size_t n) {
+    return n >= (kHugePagesFrom + sizeof(T) - 1) / sizeof(T);
   }
 };
 
