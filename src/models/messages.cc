@@ -211,18 +211,22 @@ Result<void> decodeDocument(
   Row* row = nullptr;
   FieldTarget field;
   PendingText text(document);
-  // Stores the text gathered for `field` once its element ends.
-  const auto finishField = [&]() -> Result<void> {
+  // Stores the text gathered for `field` once its element ends, or, given
+  // `plain`, that text instead: one that stands in the kept answer as it
+  // reads, which needs no gathering.
+  const auto finishField = [&](const std::string_view* plain =
+                                   nullptr) -> Result<void> {
     if (field.kind == FieldTarget::Kind::kText) {
-      *field.text = text.Finish(*storage, in_place);
+      *field.text = plain ? *plain : text.Finish(*storage, in_place);
     } else if (field.kind == FieldTarget::Kind::kMarkup) {
-      *field.markup = text.FinishMarkup(*storage, in_place);
+      *field.markup = plain ? xml::MarkupText(*plain)
+                            : text.FinishMarkup(*storage, in_place);
     } else if (field.kind == FieldTarget::Kind::kId) {
-      Result<int32_t> id = ParseId(text.View());
+      Result<int32_t> id = ParseId(plain ? *plain : text.View());
       if (!id.ok()) return id.error();
       *field.id = id.value();
     } else if (field.kind == FieldTarget::Kind::kFlag) {
-      Result<bool> flag = ParseAttachments(text.View());
+      Result<bool> flag = ParseAttachments(plain ? *plain : text.View());
       if (!flag.ok()) return flag.error();
       *field.flag = flag.value();
     }
@@ -241,7 +245,11 @@ Result<void> decodeDocument(
       if (outcome == xml::Tokenizer::Outcome::kFailed) return reader.error();
       if (outcome == xml::Tokenizer::Outcome::kRead) {
         field = fieldOf(element, *row);
-        if (field.kind != FieldTarget::Kind::kNone) {
+        if (in_place && token.form == xml::TextForm::kPlain) {
+          if (Result<void> done = finishField(&token.text); !done.ok()) {
+            return done;
+          }
+        } else if (field.kind != FieldTarget::Kind::kNone) {
           text.Start();
           if (!token.text.empty()) text.Add(token.text, token.form);
           if (Result<void> done = finishField(); !done.ok()) return done;
