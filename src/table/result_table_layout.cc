@@ -173,10 +173,14 @@ void ResultTable::layOut(OutputWriter& writer, RowSource& rows) const {
   static constexpr uint16_t kNotKept = UINT16_MAX;
   std::vector<uint16_t> kept_widths;
   // The kind of each data cell that holds text, two bits a cell in the same
-  // order, so that writing need not look at the texts again.
+  // order, so that writing need not look at the texts again. Printable ASCII
+  // is 0, and the list ends after the last cell that is not: a table of
+  // such texts alone keeps nothing.
+  static_assert(static_cast<int>(TextKind::kPlain) == 0);
   std::vector<uint64_t> text_kinds;
   size_t text_cells = 0;
   const auto keptKind = [&](size_t cell) {
+    if (cell / 32 >= text_kinds.size()) return TextKind::kPlain;
     return static_cast<TextKind>((text_kinds[cell / 32] >> (2 * (cell % 32))) &
                                  3);
   };
@@ -200,9 +204,13 @@ void ResultTable::layOut(OutputWriter& writer, RowSource& rows) const {
         std::string_view text = value.text_;
         const TextKind kind = KindOfText(text);
         if (data_row) {
-          if (text_cells % 32 == 0) text_kinds.push_back(0);
-          text_kinds.back() |= uint64_t{static_cast<uint8_t>(kind)}
-                               << (2 * (text_cells % 32));
+          if (kind != TextKind::kPlain) {
+            if (text_kinds.size() <= text_cells / 32) {
+              text_kinds.resize(text_cells / 32 + 1);
+            }
+            text_kinds[text_cells / 32] |= uint64_t{static_cast<uint8_t>(kind)}
+                                           << (2 * (text_cells % 32));
+          }
           ++text_cells;
         }
         if (kind == TextKind::kPlain) {

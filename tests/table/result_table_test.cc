@@ -286,6 +286,24 @@ TEST(ResultTable, WritesEachCellAtTheWidthItWasMeasuredAt) {
       table.Render());
 }
 
+// Kinds are kept only from the first text past printable ASCII on: one that
+// comes after many plain ones is still written at its width.
+TEST(ResultTable, WritesTextsPastManyPlainOnesAtTheirWidth) {
+  ScopedEastAsianMode mode(text::EastAsianMode::kOff);
+  ResultTable table;
+  table.AddHeader({"T"});
+  std::string expected = "+-------+\n| T     |\n+-------+\n";
+  for (int i = 0; i < 70; ++i) {
+    table.AddRow({"ab"});
+    expected += "| ab    |\n";
+  }
+  table.AddRow({"日本"});
+  table.AddRow({"\tc"});
+  table.AddRow({"ab"});
+  expected += "| 日本  |\n|     c |\n| ab    |\n+-------+\n";
+  EXPECT_EQ(expected, table.Render());
+}
+
 TEST(ResultTable, CountsCyrillicTwiceInEastAsianMode) {
   struct Case {
     text::EastAsianMode mode;
