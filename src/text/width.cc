@@ -26,10 +26,11 @@ constexpr uint64_t kHighBits = 0x8080808080808080;
 
 // The eight bytes at `p` with the high bit set in each that is not
 // printable ASCII (0x20 to 0x7E, one column each) and clear in the others,
-// up to the first that is not. Adding 0x01 to a byte sets its high bit only
-// from 0x7F on, and adding 0x60 sets it from 0x20 on; a byte below those
-// carries into none above it, so the first byte that is not plain and every
-// byte before it come out right.
+// up to the first that is not: 0 exactly when all eight are. Adding 0x01 to
+// a byte sets its high bit only from 0x7F on, and adding 0x60 sets it from
+// 0x20 on; only a byte from 0xA0 on carries into the next more significant
+// one, so on a little-endian machine the first byte that is not plain and
+// every byte before it come out right.
 uint64_t notPlainBytes(const char* p) {
   uint64_t word;
   std::memcpy(&word, p, sizeof word);
@@ -37,12 +38,12 @@ uint64_t notPlainBytes(const char* p) {
 }
 
 // How many of the eight bytes at `p` come before the first byte that is not
-// printable ASCII, given `not_plain` from notPlainBytes.
+// printable ASCII, given `not_plain` from notPlainBytes (not 0). Where the
+// first byte is the word's most significant, a carry runs towards it, so
+// there only the first byte is taken as known, and as not plain.
 size_t plainBytesBefore(uint64_t not_plain) {
-  const int bits = std::endian::native == std::endian::little
-                       ? std::countr_zero(not_plain)
-                       : std::countl_zero(not_plain);
-  return static_cast<size_t>(bits) / 8;
+  if constexpr (std::endian::native != std::endian::little) return 0;
+  return static_cast<size_t>(std::countr_zero(not_plain)) / 8;
 }
 
 // The width of a code point past the Latin, Greek and Cyrillic letters, by
