@@ -93,10 +93,9 @@ class Tokenizer {
   // attributes or white space in its tags, all of it in one step: the name
   // and the text (as a kCharData token would carry it, empty for none). The
   // text may also be one CDATA section that is not empty,
-  // "<name><![CDATA[text]]></name>". For
-  // anything else it reads nothing and says kNotHere, and Read() goes on as
-  // ever. kFailed: the text holds a fault, the one Read() would find there
-  // (*name is then the element's).
+  // "<name><![CDATA[text]]></name>". For anything else it reads nothing and
+  // says kNotHere, and Read() goes on as ever. kFailed: the text holds a
+  // fault, the one Read() would find there (*name is then the element's).
   // Only inside the root element.
   enum class Outcome { kRead, kNotHere, kFailed };
   Outcome ReadTextElement(std::string_view* name, Token* text);
