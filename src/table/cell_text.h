@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/ascii.h"
+
 // How the table looks at a cell's text: whether it is printable ASCII (as
 // wide as it is long), whether it holds a tab or a carriage return, and the
 // text a cell shows then (each tab as four spaces, no carriage return).
@@ -51,13 +53,9 @@ bool anyWordMatches(std::string_view text, WordTest word_matches) {
   return word_matches(word);
 }
 
-// Whether the eight bytes at `p` are all printable ASCII (0x20 to 0x7E).
-// With no high bit set, adding 0x01 to every byte sets a high bit only for
-// 0x7F and adding 0x60 sets it for every byte from 0x20 up, and neither
-// addition carries into the next byte.
+// Whether the eight bytes in `word` are all printable ASCII (0x20 to 0x7E).
 inline bool isPlainWord(uint64_t word) {
-  return (word & kHighBits) == 0 && ((word + kEachByte) & kHighBits) == 0 &&
-         ((word + 0x60 * kEachByte) & kHighBits) == kHighBits;
+  return NotPrintableAsciiBytes(word) == 0;
 }
 
 }  // namespace cell_text_detail

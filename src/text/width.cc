@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/ascii.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
 
@@ -21,20 +22,11 @@ size_t skipEscapeRun(std::string_view text, size_t pos) {
   return m == std::string_view::npos ? text.size() : m + 1;
 }
 
-constexpr uint64_t kEachByte = 0x0101010101010101;
-constexpr uint64_t kHighBits = 0x8080808080808080;
-
-// The eight bytes at `p` with the high bit set in each that is not
-// printable ASCII (0x20 to 0x7E, one column each) and clear in the others,
-// up to the first that is not: 0 exactly when all eight are. Adding 0x01 to
-// a byte sets its high bit only from 0x7F on, and adding 0x60 sets it from
-// 0x20 on; only a byte from 0xA0 on carries into the next more significant
-// one, so on a little-endian machine the first byte that is not plain and
-// every byte before it come out right.
+// The eight bytes at `p`, marked as NotPrintableAsciiBytes marks them.
 uint64_t notPlainBytes(const char* p) {
   uint64_t word;
   std::memcpy(&word, p, sizeof word);
-  return (word | (word + kEachByte) | ~(word + 0x60 * kEachByte)) & kHighBits;
+  return NotPrintableAsciiBytes(word);
 }
 
 // How many of the eight bytes at `p` come before the first byte that is not
