@@ -14,6 +14,90 @@ set(MXARC_PACKAGE_MAINTAINER "the mxarc authors <mxarc@example.org>" CACHE STRIN
 set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
 set(packaging_out ${PROJECT_BINARY_DIR}/packaging)
 
+# The release date in the manual page: SOURCE_DATE_EPOCH when it is set
+# (scripts/package.sh sets it to the time of the last commit), so that a
+# rebuild gives the same page; otherwise the day of the build.
+string(TIMESTAMP MXARC_RELEASE_DATE "%Y-%m-%d" UTC)
+
+# The link map of the program: the notices test and scripts/package.sh read
+# from it which static archives and objects of the toolchain are linked in.
+if(NOT MSVC)
+  target_link_options(mxarc PRIVATE "LINKER:-Map=$<TARGET_FILE:mxarc>.map")
+endif()
+
+# THIRD-PARTY-NOTICES.txt of this platform's package ("zip" for Windows, "deb"
+# otherwise): every component that packaging/third_party.json lists for it,
+# with its licence text from packaging/licenses/. A text shared by two
+# components is written once.
+if(WIN32)
+  set(mxarc_artifact zip)
+  set(mxarc_artifact_name "the Windows zip")
+  set(mxarc_license_file LICENSE)
+else()
+  set(mxarc_artifact deb)
+  set(mxarc_artifact_name "the Debian package")
+  set(mxarc_license_file copyright)
+endif()
+function(mxarc_write_notices out)
+  set(list_file ${packaging_dir}/third_party.json)
+  file(READ ${list_file} list)
+  set(depends ${list_file})
+  string(REPEAT "=" 79 rule)
+  string(REPEAT "-" 79 thin_rule)
+  set(summary "")
+  set(details "")
+  set(written_notices "")
+  string(JSON count LENGTH "${list}" components)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON entry ERROR_VARIABLE absent
+      GET "${list}" components ${i} artifacts ${mxarc_artifact})
+    if(absent)
+      continue()
+    endif()
+    foreach(key name version license copyright notice)
+      string(JSON ${key} GET "${list}" components ${i} ${key})
+    endforeach()
+    string(APPEND summary "  - ${name} ${version} (${license})\n")
+    string(APPEND details "\n${rule}\n${name} ${version}\n"
+      "License: ${license}\n${copyright}\n\n")
+    string(JSON lines LENGTH "${list}" components ${i} what)
+    math(EXPR last_line "${lines} - 1")
+    foreach(j RANGE ${last_line})
+      string(JSON line GET "${list}" components ${i} what ${j})
+      string(APPEND details "${line}\n")
+    endforeach()
+    list(FIND written_notices "${notice}" seen)
+    if(seen EQUAL -1)
+      list(APPEND written_notices "${notice}")
+      list(APPEND depends ${packaging_dir}/${notice})
+      file(READ ${packaging_dir}/${notice} text)
+      string(APPEND details "${thin_rule}\n${text}")
+    else()
+      string(APPEND details "The licence texts are those of the notice above.\n")
+    endif()
+  endforeach()
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY
+    CMAKE_CONFIGURE_DEPENDS ${depends})
+  set(content "Third-party notices of mxarc ${PROJECT_VERSION}, ${mxarc_artifact_name}
+
+mxarc itself is ${MXARC_COPYRIGHT}, under the MIT licence
+(see ${mxarc_license_file}). These third-party components are built into it,
+each under its own licence, given in full below:
+
+${summary}${details}")
+  # Written only when it changes, so that a new configure rebuilds nothing.
+  set(old "")
+  if(EXISTS ${out})
+    file(READ ${out} old)
+  endif()
+  if(NOT content STREQUAL old)
+    file(WRITE ${out} "${content}")
+  endif()
+endfunction()
+set(MXARC_COPYRIGHT "Copyright (c) 2026 the mxarc authors")
+mxarc_write_notices(${packaging_out}/THIRD-PARTY-NOTICES.txt)
+
 # Installed files get the usual modes whatever the umask of the build.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
@@ -36,7 +120,8 @@ if(WIN32)
   endif()
 
   install(TARGETS mxarc RUNTIME DESTINATION .)
-  install(FILES README.md LICENSE DESTINATION .)
+  install(FILES README.md LICENSE ${packaging_out}/THIRD-PARTY-NOTICES.txt
+    DESTINATION .)
   install(FILES ${packaging_dir}/completions/mxarc.ps1 DESTINATION .)
 else()
   install(TARGETS mxarc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -61,7 +146,8 @@ else()
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
     RENAME mxarc)
   install(FILES ${packaging_dir}/debian/copyright ${packaging_out}/changelog.gz
-    README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    ${packaging_out}/THIRD-PARTY-NOTICES.txt README.md
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES examples/list.xml examples/view.xml
     DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 endif()
