@@ -23,7 +23,7 @@ packages=(
 # "package" adds what scripts/package.sh needs to build, check and try the
 # Debian package (the Windows zip also needs "windows").
 if [[ "${1:-}" == package ]]; then
-  packages+=(dpkg-dev lintian man-db unzip binutils-mingw-w64-x86-64)
+  packages+=(dpkg-dev lintian man-db zip unzip binutils-mingw-w64-x86-64)
 fi
 
 # "windows" adds what the MinGW-w64 cross build and its tests under Wine need

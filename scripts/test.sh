@@ -2,7 +2,8 @@
 # Installs what is needed, builds, checks the style (scripts/lint.sh) and
 # runs every test: the Linux build, the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, a short run of every fuzzer, the release
-# packages (scripts/package.sh), and the Windows build under Wine.
+# packages (scripts/package.sh, built twice and compared), and the Windows
+# build under Wine.
 #
 #   scripts/test.sh          everything (what CI runs)
 #   scripts/test.sh linux    only the Linux build and its tests
@@ -22,11 +23,12 @@ echo "== fuzzers"
 bash scripts/setup.sh fuzz
 bash scripts/fuzz.sh "${MXARC_FUZZ_SECONDS:-40}"
 
-# Release builds for Linux and Windows, the .deb installed and removed, the
-# zipped exe under Wine. Before the Windows suite, so the run still ends with
-# CTest's summary.
+# Release builds for Linux and Windows, made twice from clean copies of the
+# last commit at two paths and required to be byte-identical, then the .deb
+# installed and removed and the zipped exe run under Wine. Before the Windows
+# suite, so the run still ends with CTest's summary.
 echo "== packages"
-bash scripts/package.sh
+bash scripts/package.sh --reproducible
 
 echo "== Windows build under Wine"
 bash scripts/test-windows.sh
