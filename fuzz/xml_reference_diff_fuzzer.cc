@@ -4,8 +4,9 @@
 // by field (bodies decoded), or the same error text, line number included.
 //
 // The mutator breaks answers where their markup is: at '<', '/', '>', '[',
-// ']', '&' and ';' it deletes, doubles or replaces the byte, cuts the input
-// or inserts a piece of markup; it wraps the text between two tags in a
+// ']', '&' and ';', and most often at the start of an end tag, it deletes,
+// doubles or replaces the byte; it cuts the input there or inserts a piece
+// of markup; it wraps the text between two tags in a
 // CDATA section, puts a value of interest there instead, or copies a run
 // between two markup bytes elsewhere. Half the time it leaves the input to
 // libFuzzer's own mutations.
@@ -48,13 +49,15 @@ class Mutation {
 
   // Applies one markup mutation; false when the text offers no place for it.
   bool Apply() {
-    switch (pick(7)) {
+    switch (pick(8)) {
       case 0:
         return atMarkup([this](size_t at) { text_.erase(at, 1); });
       case 1:
         return atMarkup([this](size_t at) { text_.insert(at, 1, text_[at]); });
       case 2:
         return atMarkup([this](size_t at) { text_[at] = replacement(); });
+      case 7:
+        return breakEndTag();
       case 3:
         return atMarkup([this](size_t at) { text_.resize(at + pick(2)); });
       case 4:
@@ -95,6 +98,30 @@ class Mutation {
     constexpr std::string_view kOthers = "<>/[]&;!?-Q \n\r\"'=:x";
     if (pick(4) == 0) return static_cast<char>(pick(256));
     return kOthers[pick(kOthers.size())];
+  }
+
+  // The '<' or '/' of an end tag, where a field's text meets its end,
+  // deleted, doubled or replaced.
+  bool breakEndTag() {
+    std::vector<size_t> starts;
+    for (size_t i = text_.find("</"); i != std::string::npos;
+         i = text_.find("</", i + 1)) {
+      starts.push_back(i);
+    }
+    if (starts.empty()) return false;
+    const size_t at = starts[pick(starts.size())] + pick(2);
+    switch (pick(3)) {
+      case 0:
+        text_.erase(at, 1);
+        break;
+      case 1:
+        text_.insert(at, 1, text_[at]);
+        break;
+      default:
+        text_[at] = replacement();
+        break;
+    }
+    return true;
   }
 
   // The text between a '>' and the next '<': wrapped in a CDATA section or

@@ -67,6 +67,10 @@ for binary in "$build"/fuzz/*_fuzzer; do
       args=("-dict=$root/fuzz/$seeds.dict" "${args[@]}")
     fi
   fi
+  # Findings of one target that only it checks stay in a folder of its name.
+  if [[ -d "$root/fuzz/corpus/$name" ]]; then
+    args+=("$root/fuzz/corpus/$name")
+  fi
 
   echo "fuzz: $name for ${seconds}s"
   if "$binary" "${args[@]}" >"$log" 2>&1; then
