@@ -21,7 +21,8 @@ std::vector<std::filesystem::path> sampleAnswers() {
     std::error_code error;
     for (std::filesystem::recursive_directory_iterator it(folder, error), end;
          !error && it != end; it.increment(error)) {
-      if (it->is_regular_file() && it->path().extension() == ".xml") {
+      std::error_code kind_error;
+      if (it->is_regular_file(kind_error) && it->path().extension() == ".xml") {
         files.push_back(it->path());
       }
     }
@@ -41,7 +42,7 @@ std::string readFile(const std::filesystem::path& path) {
 
 TEST(SameAnswer, ProgramAndReferenceAgreeOnEverySavedAnswer) {
   const std::vector<std::filesystem::path> files = sampleAnswers();
-  // The examples, nine seeds and the golden cases' answers.
+  // A scan that found nothing would pass unseen.
   ASSERT_GE(files.size(), 30u);
   for (const std::filesystem::path& file : files) {
     SCOPED_TRACE(file.string());
