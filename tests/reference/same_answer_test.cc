@@ -50,17 +50,15 @@ TEST(SameAnswer, ProgramAndReferenceAgreeOnEverySavedAnswer) {
   }
 }
 
-// Every answer cut short at every byte: each cut ends inside some construct,
-// so this walks every error the end of the input can give, line numbers
-// included.
-TEST(SameAnswer, ProgramAndReferenceAgreeOnEveryCutOfTheExamples) {
-  const std::filesystem::path examples =
-      std::filesystem::path(MXARC_TEST_DATA_DIR) / ".." / ".." / "examples";
-  for (const char* name : {"list.xml", "view.xml"}) {
-    const std::string document = readFile(examples / name);
-    ASSERT_FALSE(document.empty()) << name;
+// Every saved answer cut short at every byte: each cut ends inside some
+// construct (a tag after its name, a space, a '/' or a '=', a reference, a
+// comment, a CDATA section), so this walks the errors the end of the input
+// can give, line numbers included.
+TEST(SameAnswer, ProgramAndReferenceAgreeOnEveryCutOfASavedAnswer) {
+  for (const std::filesystem::path& file : sampleAnswers()) {
+    const std::string document = readFile(file);
     for (size_t size = 0; size < document.size(); ++size) {
-      SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(size));
+      SCOPED_TRACE(file.string() + " cut at " + std::to_string(size));
       EXPECT_EQ("", DifferenceFromReference(document.substr(0, size)));
     }
   }
