@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mxarc::reference {
@@ -61,6 +62,34 @@ TEST(SameAnswer, ProgramAndReferenceAgreeOnEveryCutOfASavedAnswer) {
       SCOPED_TRACE(file.string() + " cut at " + std::to_string(size));
       EXPECT_EQ("", DifferenceFromReference(document.substr(0, size)));
     }
+  }
+}
+
+// Places where the program's reader takes short cuts: a field read in one
+// step, a text kept as written beside one that is decoded, an end tag that
+// differs from its start after a colon, a line feed right before a fault.
+TEST(SameAnswer, ProgramAndReferenceAgreeWhereTheReaderTakesShortCuts) {
+  const std::string_view documents[] = {
+      "<r><row><subject>&amp;<![CDATA[&amp;]]></subject></row></r>",
+      "<r><row><subject><![CDATA[&amp;]]>&amp;</subject></row></r>",
+      "<r><row><body>a\r\n<![CDATA[\r\nb]]>&#13;</body></row></r>",
+      "<r><row><id>&bad;</id></row></r>",
+      "<r><row><id>&#x31;&#50;</id><received>&lt;\r</received></row></r>",
+      "<r><row><subject><![CDATA[]]></subject></row></r>",
+      "<r><row><subject><![CDATA[a]]><![CDATA[b]]></subject></row></r>",
+      "<r><row><subject>a</subject ></row></r>",
+      "<r><row><subject>a</subjectx></row></r>",
+      "<r><row><subject>a</subjec></row></r>",
+      "<r><row><p:id>1</p:id><id>2</p:id></row></r>",
+      "<r><a:></b:></r>",
+      "<r><a:x></a:></r>",
+      "<r>\n]]></r>",
+      "<r><row><id>\n]]></id></row></r>",
+      "<r><row><id>1</id>\n<id>\n\n2x</id></row></r>",
+  };
+  for (const std::string_view document : documents) {
+    SCOPED_TRACE(document);
+    EXPECT_EQ("", DifferenceFromReference(document));
   }
 }
 
