@@ -40,7 +40,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 # The seed folder and dictionary of each target, by the target's name.
 seeds_of() {
   case "$1" in
-    *_response_fuzzer | xml_tokenizer_fuzzer | xml_scan_diff_fuzzer) echo xml ;;
+    *_response_fuzzer | xml_*_fuzzer) echo xml ;;
     arguments_fuzzer) echo arguments ;;
     result_table_fuzzer) echo result_table ;;
     help_layout_fuzzer) echo help_layout ;;
@@ -66,6 +66,10 @@ for binary in "$build"/fuzz/*_fuzzer; do
     if [[ -f "$root/fuzz/$seeds.dict" ]]; then
       args=("-dict=$root/fuzz/$seeds.dict" "${args[@]}")
     fi
+  fi
+  # Findings of one target that only it checks stay in a folder of its name.
+  if [[ -d "$root/fuzz/corpus/$name" ]]; then
+    args+=("$root/fuzz/corpus/$name")
   fi
 
   echo "fuzz: $name for ${seconds}s"
