@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -313,6 +314,19 @@ Result<void> decodeDocument(
   }
 }
 
+// decodeDocument, with running out of memory for the rows or their texts
+// as a failure like any other: the containers that hold them throw
+// std::bad_alloc, which would otherwise end the run with an abort.
+template <typename Response>
+Result<void> decodeHeld(std::string_view document, Response& response,
+                        std::shared_ptr<platform::FileBytes> answer = nullptr) {
+  try {
+    return decodeDocument(document, response, std::move(answer));
+  } catch (const std::bad_alloc&) {
+    return Error(std::string(platform::kAnswerTooLarge));
+  }
+}
+
 }  // namespace
 
 TextStorage::TextStorage(size_t expected,
@@ -375,23 +389,23 @@ std::string_view TextStorage::KeepDecoded(const xml::MarkupText& text) {
 }
 
 Result<void> ListMessagesResponse::FromXML(std::string_view document) {
-  return decodeDocument(document, *this);
+  return decodeHeld(document, *this);
 }
 
 Result<void> ListMessagesResponse::FromXML(
     std::shared_ptr<platform::FileBytes> document) {
   const std::string_view bytes = document->view();
-  return decodeDocument(bytes, *this, std::move(document));
+  return decodeHeld(bytes, *this, std::move(document));
 }
 
 Result<void> ViewMessageResponse::FromXML(std::string_view document) {
-  return decodeDocument(document, *this);
+  return decodeHeld(document, *this);
 }
 
 Result<void> ViewMessageResponse::FromXML(
     std::shared_ptr<platform::FileBytes> document) {
   const std::string_view bytes = document->view();
-  return decodeDocument(bytes, *this, std::move(document));
+  return decodeHeld(bytes, *this, std::move(document));
 }
 
 }  // namespace mxarc::models

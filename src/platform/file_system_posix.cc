@@ -26,9 +26,11 @@ class ReadBytes : public FileBytes {
   ReadBytes() = default;
   ~ReadBytes() override { release(); }
 
-  // Room for `capacity` bytes, keeping those read so far.
-  void Reserve(size_t capacity) {
-    char* bigger = HugePageAllocator<char>().allocate(capacity);
+  // Room for `capacity` bytes, keeping those read so far; false, with
+  // nothing changed, when there is not enough memory for it.
+  [[nodiscard]] bool Reserve(size_t capacity) {
+    char* bigger = HugePageAllocator<char>::TryAllocate(capacity);
+    if (bigger == nullptr) return false;
     // The file fills only part of its last huge page: that part takes small
     // pages, so that the copy takes no more memory than the file's size.
     const size_t whole = capacity & ~(kHugePageSize - 1);
@@ -41,6 +43,7 @@ class ReadBytes : public FileBytes {
     release();
     data_ = buffer_ = bigger;
     capacity_ = capacity;
+    return true;
   }
   char* Room() { return buffer_ + size_; }
   size_t RoomLeft() const { return capacity_ - size_; }
@@ -144,10 +147,19 @@ class PosixFileSystem : public FileSystem {
         static_cast<uintmax_t>(info.st_size) < SIZE_MAX) {
       guess = static_cast<size_t>(info.st_size) + 1;
     }
+    // A file too large for the memory left (a sparse file of a terabyte,
+    // endless input) fails like one that cannot be read.
+    const auto out_of_memory = [&] {
+      ::close(fd);
+      return Error("read " + path + ": " + systemMessage(ENOMEM));
+    };
     auto bytes = std::make_shared<ReadBytes>();
-    bytes->Reserve(guess);
+    if (!bytes->Reserve(guess)) return out_of_memory();
     for (;;) {
-      if (bytes->RoomLeft() == 0) bytes->Reserve(2 * bytes->Capacity());
+      if (bytes->RoomLeft() == 0 && (bytes->Capacity() > SIZE_MAX / 2 ||
+                                     !bytes->Reserve(2 * bytes->Capacity()))) {
+        return out_of_memory();
+      }
       const ssize_t got = ::read(fd, bytes->Room(), bytes->RoomLeft());
       if (got < 0) {
         if (errno == EINTR) continue;
