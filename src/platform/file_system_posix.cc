@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,20 +46,56 @@ class ReadBytes : public FileBytes {
     capacity_ = capacity;
     return true;
   }
+  // More room for input whose size is not known ahead (a pipe, a file that
+  // grew while read): a quarter more, at least 1 MiB. The bytes move with
+  // their pages (mremap) instead of being copied, so the old and the new
+  // block never stand side by side and the address space stays within a
+  // quarter of the bytes read; growing by doubling and copying took three
+  // times. False, with nothing changed, when there is not enough memory.
+  [[nodiscard]] bool Extend() {
+    constexpr size_t kPage = 4096;
+    constexpr size_t kLeast = size_t{1} << 20;
+    if (capacity_ > SIZE_MAX / 2) return false;
+    const size_t wanted = capacity_ + std::max(capacity_ / 4, kLeast);
+    const size_t capacity = (wanted + kPage - 1) & ~(kPage - 1);
+    void* block = nullptr;
+    if (mapped_) {
+      block = ::mremap(buffer_, capacity_, capacity, MREMAP_MAYMOVE);
+      if (block == MAP_FAILED) return false;
+    } else {
+      // Once only, while the block is small: from the heap to a mapping of
+      // its own, which mremap can grow.
+      block = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (block == MAP_FAILED) return false;
+      AdviseHugePages(block, capacity);
+      if (size_ > 0) std::memcpy(block, data_, size_);
+      release();
+      mapped_ = true;
+    }
+    data_ = buffer_ = static_cast<char*>(block);
+    capacity_ = capacity;
+    return true;
+  }
   char* Room() { return buffer_ + size_; }
   size_t RoomLeft() const { return capacity_ - size_; }
-  size_t Capacity() const { return capacity_; }
   void Grow(size_t read) { size_ += read; }
 
  private:
   void release() {
-    if (buffer_ != nullptr) {
+    if (buffer_ == nullptr) return;
+    if (mapped_) {
+      ::munmap(buffer_, capacity_);
+    } else {
       HugePageAllocator<char>().deallocate(buffer_, capacity_);
     }
   }
 
   char* buffer_ = nullptr;
   size_t capacity_ = 0;
+  // Whether buffer_ is a mapping of its own (see Extend) rather than a
+  // block of HugePageAllocator.
+  bool mapped_ = false;
 };
 
 // Removes ".", ".." and repeated "/" from an absolute path without looking at
@@ -156,10 +193,7 @@ class PosixFileSystem : public FileSystem {
     auto bytes = std::make_shared<ReadBytes>();
     if (!bytes->Reserve(guess)) return out_of_memory();
     for (;;) {
-      if (bytes->RoomLeft() == 0 && (bytes->Capacity() > SIZE_MAX / 2 ||
-                                     !bytes->Reserve(2 * bytes->Capacity()))) {
-        return out_of_memory();
-      }
+      if (bytes->RoomLeft() == 0 && !bytes->Extend()) return out_of_memory();
       const ssize_t got = ::read(fd, bytes->Room(), bytes->RoomLeft());
       if (got < 0) {
         if (errno == EINTR) continue;
