@@ -139,15 +139,19 @@ std::vector<std::string> proxySpellings(std::string_view proxy,
       colon == std::string_view::npos
           ? std::nullopt
           : std::optional(percentDecode(info.substr(colon + 1)));
-  const std::string after = std::string(raw.after_user_info);
 
   std::vector<std::string> authorities = {
       std::string(proxy.substr(raw.authority_start)),
       percentDecode(proxy.substr(raw.authority_start))};
   for (const bool upper : {true, false}) {
     std::string encoded = percentEncode(user, upper);
-    if (password) encoded += ":" + percentEncode(*password, upper);
-    authorities.push_back(encoded + "@" + after);
+    if (password) {
+      encoded += ':';
+      encoded += percentEncode(*password, upper);
+    }
+    encoded += '@';
+    encoded += raw.after_user_info;
+    authorities.push_back(std::move(encoded));
   }
   std::vector<std::string> prefixes = {""};
   if (raw.scheme.empty()) {
