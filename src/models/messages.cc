@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -72,24 +73,28 @@ FieldTarget fieldOf(std::string_view local, ViewMessageResponseRow& row) {
   return {};
 }
 
-// Once the first rows are read, guesses from the bytes they took how many
-// rows the document holds and reserves room for them, so that a large answer's
-// rows are allocated about once instead of growing by doubling (which copies
+// Once the first rows are read, and again whenever the room reserved is
+// used up, guesses from the bytes the rows so far took how many rows the
+// document holds and reserves room for them, so that a large answer's rows
+// are allocated a few times instead of growing by doubling (which copies
 // them and briefly holds the old and the new array). Reading the whole
 // document ahead to count rows cost more than the decoding it saved. The
-// guess is generous by a quarter, since room that is never written is never
-// touched and costs no memory, and it is capped, so that tiny first rows
-// cannot reserve without bound; when it falls short, the list grows as usual.
+// guess is generous by a quarter, and it reaches at most eight times the
+// rows read so far: rows that are not typical of the rest (many empty ones
+// and then one with a huge field) must not reserve room for millions of rows
+// that never come, which would take as much address space as the document
+// again. Each new array is then at least eight times the old one, so the
+// copies cost little.
 template <typename Rows>
-void reserveFromFirstRows(Rows& rows, size_t rows_start, size_t offset,
-                          size_t document_size) {
+void reserveAhead(Rows& rows, size_t rows_start, size_t offset,
+                  size_t document_size) {
   const size_t per_row =
       std::max<size_t>(1, (offset - rows_start) / rows.size());
   size_t expected = rows.size() + (document_size - offset) / per_row;
   expected += expected / 4;
-  using Row = typename Rows::value_type;
-  const size_t most = std::max(rows.size(), 2 * document_size / sizeof(Row));
-  rows.reserve(std::min(expected, most));
+  constexpr size_t kFurthest = 8;
+  rows.reserve(
+      std::max(rows.size() + 1, std::min(expected, kFurthest * rows.size())));
 }
 
 // The text of the field being read. Most fields are one piece of character
@@ -200,7 +205,7 @@ Result<void> decodeDocument(
   }
   const size_t rows_start = reader.offset();
   // In a document this large, room for the rows is reserved once the first
-  // kSampleRows are read (see reserveFromFirstRows).
+  // kSampleRows are read, and again when it is used up (see reserveAhead).
   constexpr size_t kWorthReserving = 1 << 16;
   constexpr size_t kSampleRows = 64;
   const bool reserve = document.size() >= kWorthReserving;
@@ -267,9 +272,9 @@ Result<void> decodeDocument(
         if (skip_depth != 0) break;
         const std::string_view local = token.name.local;
         if (depth == kRowDepth && local == "row") {
-          if (reserve && rows.size() == kSampleRows) {
-            reserveFromFirstRows(rows, rows_start, reader.offset(),
-                                 document.size());
+          if (reserve && rows.size() >= kSampleRows &&
+              rows.size() == rows.capacity()) {
+            reserveAhead(rows, rows_start, reader.offset(), document.size());
           }
           row = &rows.emplace_back();
         } else if (depth == kRowDepth && local == "response") {
@@ -310,6 +315,19 @@ Result<void> decodeDocument(
       case xml::TokenKind::kDirective:
         break;
     }
+  }
+}
+
+// decodeDocument, with running out of memory for the rows or their texts
+// as a failure like any other: the containers that hold them throw
+// std::bad_alloc, which would otherwise end the run with an abort.
+template <typename Response>
+Result<void> decodeHeld(std::string_view document, Response& response,
+                        std::shared_ptr<platform::FileBytes> answer = nullptr) {
+  try {
+    return decodeDocument(document, response, std::move(answer));
+  } catch (const std::bad_alloc&) {
+    return Error(std::string(platform::kAnswerTooLarge));
   }
 }
 
@@ -375,23 +393,23 @@ std::string_view TextStorage::KeepDecoded(const xml::MarkupText& text) {
 }
 
 Result<void> ListMessagesResponse::FromXML(std::string_view document) {
-  return decodeDocument(document, *this);
+  return decodeHeld(document, *this);
 }
 
 Result<void> ListMessagesResponse::FromXML(
     std::shared_ptr<platform::FileBytes> document) {
   const std::string_view bytes = document->view();
-  return decodeDocument(bytes, *this, std::move(document));
+  return decodeHeld(bytes, *this, std::move(document));
 }
 
 Result<void> ViewMessageResponse::FromXML(std::string_view document) {
-  return decodeDocument(document, *this);
+  return decodeHeld(document, *this);
 }
 
 Result<void> ViewMessageResponse::FromXML(
     std::shared_ptr<platform::FileBytes> document) {
   const std::string_view bytes = document->view();
-  return decodeDocument(bytes, *this, std::move(document));
+  return decodeHeld(bytes, *this, std::move(document));
 }
 
 }  // namespace mxarc::models

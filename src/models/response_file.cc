@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/memory.h"
+
 namespace mxarc::models {
 namespace {
 
@@ -16,19 +18,27 @@ Result<Response> load(std::string_view path, platform::FileSystem& files) {
   if (!absolute.ok()) return Error(std::string(kInvalidPath));
   Result<std::shared_ptr<platform::FileBytes>> bytes =
       files.ReadFile(absolute.value());
-  if (!bytes.ok()) {
-    return Error(std::string(kUnableToRead) + absolute.value());
-  }
+  if (!bytes.ok()) return UnableToReadFile(absolute.value());
   // The record keeps the file's bytes and views into them, so its texts
   // cost no copies.
   Response response;
-  if (!response.FromXML(std::move(bytes).value()).ok()) {
+  Result<void> decoded = response.FromXML(std::move(bytes).value());
+  if (!decoded.ok()) {
+    // A file whose records do not fit in memory cannot be held, like one
+    // whose bytes do not.
+    if (decoded.error().message() == platform::kAnswerTooLarge) {
+      return UnableToReadFile(absolute.value());
+    }
     return Error(std::string(kUnableToParse) + absolute.value());
   }
   return response;
 }
 
 }  // namespace
+
+Error UnableToReadFile(std::string_view absolute_path) {
+  return Error(std::string(kUnableToRead) + std::string(absolute_path));
+}
 
 Result<ListMessagesResponse> LoadListMessagesResponse(
     std::string_view path, platform::FileSystem& files) {

@@ -20,6 +20,10 @@ Result<ListMessagesResponse> LoadListMessagesResponse(
 Result<ViewMessageResponse> LoadViewMessageResponse(
     std::string_view path, platform::FileSystem& files);
 
+// "Unable to read file /abs/path": the failure of a file that cannot be read
+// or held in memory.
+Error UnableToReadFile(std::string_view absolute_path);
+
 }  // namespace mxarc::models
 
 #endif  // MXARC_MODELS_RESPONSE_FILE_H_

@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,9 +27,11 @@ class ReadBytes : public FileBytes {
   ReadBytes() = default;
   ~ReadBytes() override { release(); }
 
-  // Room for `capacity` bytes, keeping those read so far.
-  void Reserve(size_t capacity) {
-    char* bigger = HugePageAllocator<char>().allocate(capacity);
+  // Room for `capacity` bytes, keeping those read so far; false, with
+  // nothing changed, when there is not enough memory for it.
+  [[nodiscard]] bool Reserve(size_t capacity) {
+    char* bigger = HugePageAllocator<char>::TryAllocate(capacity);
+    if (bigger == nullptr) return false;
     // The file fills only part of its last huge page: that part takes small
     // pages, so that the copy takes no more memory than the file's size.
     const size_t whole = capacity & ~(kHugePageSize - 1);
@@ -41,21 +44,58 @@ class ReadBytes : public FileBytes {
     release();
     data_ = buffer_ = bigger;
     capacity_ = capacity;
+    return true;
+  }
+  // More room for input whose size is not known ahead (a pipe, a file that
+  // grew while read): a quarter more, at least 1 MiB. The bytes move with
+  // their pages (mremap) instead of being copied, so the old and the new
+  // block never stand side by side and the address space stays within a
+  // quarter of the bytes read; growing by doubling and copying took three
+  // times. False, with nothing changed, when there is not enough memory.
+  [[nodiscard]] bool Extend() {
+    constexpr size_t kPage = 4096;
+    constexpr size_t kLeast = size_t{1} << 20;
+    if (capacity_ > SIZE_MAX / 2) return false;
+    const size_t wanted = capacity_ + std::max(capacity_ / 4, kLeast);
+    const size_t capacity = (wanted + kPage - 1) & ~(kPage - 1);
+    void* block = nullptr;
+    if (mapped_) {
+      block = ::mremap(buffer_, capacity_, capacity, MREMAP_MAYMOVE);
+      if (block == MAP_FAILED) return false;
+    } else {
+      // Once only, while the block is small: from the heap to a mapping of
+      // its own, which mremap can grow.
+      block = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (block == MAP_FAILED) return false;
+      AdviseHugePages(block, capacity);
+      if (size_ > 0) std::memcpy(block, data_, size_);
+      release();
+      mapped_ = true;
+    }
+    data_ = buffer_ = static_cast<char*>(block);
+    capacity_ = capacity;
+    return true;
   }
   char* Room() { return buffer_ + size_; }
   size_t RoomLeft() const { return capacity_ - size_; }
-  size_t Capacity() const { return capacity_; }
   void Grow(size_t read) { size_ += read; }
 
  private:
   void release() {
-    if (buffer_ != nullptr) {
+    if (buffer_ == nullptr) return;
+    if (mapped_) {
+      ::munmap(buffer_, capacity_);
+    } else {
       HugePageAllocator<char>().deallocate(buffer_, capacity_);
     }
   }
 
   char* buffer_ = nullptr;
   size_t capacity_ = 0;
+  // Whether buffer_ is a mapping of its own (see Extend) rather than a
+  // block of HugePageAllocator.
+  bool mapped_ = false;
 };
 
 // Removes ".", ".." and repeated "/" from an absolute path without looking at
@@ -144,10 +184,16 @@ class PosixFileSystem : public FileSystem {
         static_cast<uintmax_t>(info.st_size) < SIZE_MAX) {
       guess = static_cast<size_t>(info.st_size) + 1;
     }
+    // A file too large for the memory left (a sparse file of a terabyte,
+    // endless input) fails like one that cannot be read.
+    const auto out_of_memory = [&] {
+      ::close(fd);
+      return Error("read " + path + ": " + systemMessage(ENOMEM));
+    };
     auto bytes = std::make_shared<ReadBytes>();
-    bytes->Reserve(guess);
+    if (!bytes->Reserve(guess)) return out_of_memory();
     for (;;) {
-      if (bytes->RoomLeft() == 0) bytes->Reserve(2 * bytes->Capacity());
+      if (bytes->RoomLeft() == 0 && !bytes->Extend()) return out_of_memory();
       const ssize_t got = ::read(fd, bytes->Room(), bytes->RoomLeft());
       if (got < 0) {
         if (errno == EINTR) continue;

@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -163,27 +164,34 @@ class WindowsFileSystem : public FileSystem {
       // A file that cannot be mapped is read instead.
     }
     // The reported size is only a first guess for the buffer; the read goes
-    // on until the end, so a pipe or a growing file is read whole.
+    // on until the end, so a pipe or a growing file is read whole. A file
+    // too large for the memory left fails like one that cannot be read.
     std::string contents;
-    if (sized) contents.reserve(static_cast<size_t>(size.QuadPart) + 1);
     size_t used = 0;
-    for (;;) {
-      if (contents.size() - used < 65536) {
-        contents.resize(contents.capacity() > used + 65536 ? contents.capacity()
-                                                           : used + 65536);
+    try {
+      if (sized) contents.reserve(static_cast<size_t>(size.QuadPart) + 1);
+      for (;;) {
+        if (contents.size() - used < 65536) {
+          contents.resize(contents.capacity() > used + 65536
+                              ? contents.capacity()
+                              : used + 65536);
+        }
+        const size_t room = contents.size() - used;
+        DWORD got = 0;
+        if (!::ReadFile(file, contents.data() + used,
+                        static_cast<DWORD>(room < (1u << 30) ? room : 1u << 30),
+                        &got, nullptr)) {
+          const DWORD error = ::GetLastError();
+          // The writing end of a pipe closed: that is its end.
+          if (error == ERROR_BROKEN_PIPE) break;
+          return Error("read " + path + ": " + SystemMessage(error));
+        }
+        if (got == 0) break;
+        used += got;
       }
-      const size_t room = contents.size() - used;
-      DWORD got = 0;
-      if (!::ReadFile(file, contents.data() + used,
-                      static_cast<DWORD>(room < (1u << 30) ? room : 1u << 30),
-                      &got, nullptr)) {
-        const DWORD error = ::GetLastError();
-        // The writing end of a pipe closed: that is its end.
-        if (error == ERROR_BROKEN_PIPE) break;
-        return Error("read " + path + ": " + SystemMessage(error));
-      }
-      if (got == 0) break;
-      used += got;
+    } catch (const std::bad_alloc&) {
+      return Error("read " + path + ": " +
+                   SystemMessage(ERROR_NOT_ENOUGH_MEMORY));
     }
     contents.resize(used);
     return BytesInMemory(std::move(contents));

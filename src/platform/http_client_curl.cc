@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "platform/curl_api_curl.h"
 #include "platform/http_policy.h"
+#include "platform/memory.h"
 #include "platform/proxy_settings.h"
 
 namespace mxarc::platform {
@@ -45,14 +47,45 @@ Result<std::string> readWholeFile(const std::string& path) {
 // response, interim ones included; the body counts as begun once the header
 // block of a final (non-1xx) response has ended.
 struct Transfer {
+  // Where the announced length of the answer can be asked for.
+  const CurlApi* api = nullptr;
+  CURL* easy = nullptr;
   std::string body;
   bool in_final_headers = false;
   bool headers_complete = false;
+  // The body outgrew the memory left; the transfer was stopped.
+  bool out_of_memory = false;
 };
 
+// No exception may unwind through libcurl's C frames: a body that outgrows
+// the memory stops the transfer instead, by taking none of the bytes.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<Transfer*>(user)->body.append(data, size * count);
-  return size * count;
+  Transfer& transfer = *static_cast<Transfer*>(user);
+  const size_t bytes = size * count;
+  try {
+    if (transfer.body.empty() && transfer.body.capacity() < bytes) {
+      // The answer's announced length is room enough for the body as a
+      // rule, so it is taken at once instead of growing by doubling, which
+      // briefly holds the old and the new copy. A length too large for the
+      // memory left is only a guess that does not count.
+      curl_off_t length = -1;
+      if (transfer.api->easy_getinfo(transfer.easy,
+                                     CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                                     &length) == CURLE_OK &&
+          length > 0 &&
+          static_cast<unsigned long long>(length) < transfer.body.max_size()) {
+        try {
+          transfer.body.reserve(static_cast<size_t>(length));
+        } catch (const std::bad_alloc&) {
+        }
+      }
+    }
+    transfer.body.append(data, bytes);
+  } catch (const std::bad_alloc&) {
+    transfer.out_of_memory = true;
+    return 0;
+  }
+  return bytes;
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -149,7 +182,13 @@ Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
     ca_bundle += extra.value();
   }
 
-  Transfer transfer;
+  const auto fresh_transfer = [&api, &easy] {
+    Transfer fresh;
+    fresh.api = &api;
+    fresh.easy = easy.get();
+    return fresh;
+  };
+  Transfer transfer = fresh_transfer();
   char error_buffer[CURL_ERROR_SIZE] = {};
   CURLcode failed = CURLE_OK;
   auto set = [&](CURLoption option, auto value) {
@@ -187,12 +226,13 @@ Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
 
   std::string url = request.url;
   for (int redirects = 0;; ++redirects) {
-    transfer = Transfer{};
+    transfer = fresh_transfer();
     error_buffer[0] = '\0';
     CURLcode code = api.easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
     if (code == CURLE_OK) code = api.easy_perform(easy.get());
     long status = 0;
     api.easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+    if (transfer.out_of_memory) return Error(std::string(kAnswerTooLarge));
     if (code != CURLE_OK && (!transfer.headers_complete || status == 0)) {
       // libcurl refuses a header line of more than 100 KB with a bare "Out
       // of memory" (older versions give no detail), which would send the

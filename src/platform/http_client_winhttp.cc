@@ -1,5 +1,6 @@
 #include "platform/http_client.h"
 
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include <winhttp.h>
 // clang-format on
 
+#include "platform/memory.h"
 #include "platform/proxy_route_winhttp.h"
 #include "platform/request_headers_winhttp.h"
 #include "platform/wide_text_win32.h"
@@ -255,7 +257,11 @@ Result<HttpResponse> WinHttpClient::exchange(
         got == 0) {
       break;
     }
-    response.body.append(buffer, got);
+    try {
+      response.body.append(buffer, got);
+    } catch (const std::bad_alloc&) {
+      return Error(std::string(kAnswerTooLarge));
+    }
   }
   return response;
 }

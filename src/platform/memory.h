@@ -2,10 +2,18 @@
 #define MXARC_PLATFORM_MEMORY_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
+#include <string_view>
 
 namespace mxarc::platform {
+
+// The failure of every step that holds an answer in memory, read from a
+// file or received, when there is not enough memory for it: running out is
+// a failure like any other, never an abort. The commands show it as is.
+inline constexpr std::string_view kAnswerTooLarge =
+    "The answer is too large to hold in memory";
 
 // The size of a huge page where the system has them (2 MiB on x86-64).
 inline constexpr size_t kHugePageSize = size_t{2} << 20;
@@ -57,6 +65,20 @@ class HugePageAllocator {
     const size_t size = HugePageBlockSize(n * sizeof(T));
     void* block = ::operator new(size, kAlignment);
     AdviseHugePages(block, size);
+    return static_cast<T*>(block);
+  }
+
+  // Like allocate, but nothing instead of std::bad_alloc when the memory
+  // runs out. The block goes back through deallocate.
+  static T* TryAllocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) return nullptr;
+    if (!large(n)) {
+      return static_cast<T*>(::operator new(n * sizeof(T), std::nothrow));
+    }
+    const size_t size = HugePageBlockSize(n * sizeof(T));
+    if (size < n * sizeof(T)) return nullptr;
+    void* block = ::operator new(size, kAlignment, std::nothrow);
+    if (block != nullptr) AdviseHugePages(block, size);
     return static_cast<T*>(block);
   }
 

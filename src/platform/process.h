@@ -9,7 +9,9 @@
 namespace mxarc::platform {
 
 // Process-wide set-up before anything is written: on POSIX, SIGPIPE is
-// ignored so that a closed pipe shows as a failed write.
+// ignored so that a closed pipe shows as a failed write, and on Linux the
+// process makes itself non-dumpable, so that a crash writes no core file
+// with the passwords in it.
 void PrepareProcess();
 
 // The argument vector as UTF-8 texts, the name the program was started by

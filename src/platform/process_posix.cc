@@ -1,11 +1,19 @@
 #include "platform/process.h"
 
+#include <sys/prctl.h>
+
 #include <csignal>
 #include <cstdlib>
 
 namespace mxarc::platform {
 
-void PrepareProcess() { std::signal(SIGPIPE, SIG_IGN); }
+void PrepareProcess() {
+  std::signal(SIGPIPE, SIG_IGN);
+  // The process holds the domain password (and a proxy's) in memory: a crash
+  // must not write it to disk in a core file, nor may another process of
+  // the same user read it through ptrace or /proc.
+  (void)::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
 
 std::vector<std::string> Arguments(int argc, char** argv) {
   std::vector<std::string> args;

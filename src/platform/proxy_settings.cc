@@ -1,5 +1,6 @@
 #include "platform/proxy_settings.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace mxarc::platform {
 namespace {
@@ -59,38 +61,126 @@ std::string percentDecode(std::string_view text) {
   return out;
 }
 
+// "@" reads "%40": every byte but letters, digits and "-._~" percent-encoded,
+// in upper- or lower-case hex.
+std::string percentEncode(std::string_view text, bool upper) {
+  const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  std::string out;
+  for (const char c : text) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                       (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                       c == '_' || c == '~';
+    if (plain) {
+      out += c;
+    } else {
+      const auto byte = static_cast<unsigned char>(c);
+      out += '%';
+      out += digits[byte >> 4];
+      out += digits[byte & 0xF];
+    }
+  }
+  return out;
+}
+
 // The pieces of a URL-like text, taken leniently: the scheme (without
-// "://", empty when there is none), the user information (everything up to
-// the last '@' of the authority, empty when there is none) and the rest of
-// the authority.
+// "://", empty when there is none), the user information and the host and
+// port. A user name or password may hold any byte, '/', '?', '#' and '@'
+// among them, so the user information runs up to the last '@' of the text,
+// as far as libcurl could ever take it, and the host starts after it.
 struct RawParts {
   std::string_view scheme;
+  // Where the user information, or else the host, starts.
+  size_t authority_start = 0;
   std::optional<std::string_view> user_info;
   std::string_view host_port;
+  // Everything after the user information's '@', the host included.
+  std::string_view after_user_info;
 };
 
 RawParts splitRaw(std::string_view text) {
   RawParts parts;
   std::string_view rest = text;
+  // A scheme is a plain word before "://"; "user:pa://ss@host" has none.
   if (const size_t marker = rest.find("://");
-      marker != std::string_view::npos) {
+      marker != std::string_view::npos &&
+      rest.substr(0, marker).find_first_of(":@/?#") == std::string_view::npos) {
     parts.scheme = rest.substr(0, marker);
     rest.remove_prefix(marker + 3);
   }
-  rest = rest.substr(0, rest.find_first_of("/?#"));
+  parts.authority_start = text.size() - rest.size();
   if (const size_t at = rest.rfind('@'); at != std::string_view::npos) {
     parts.user_info = rest.substr(0, at);
     rest.remove_prefix(at + 1);
   }
-  parts.host_port = rest;
+  parts.after_user_info = rest;
+  parts.host_port = rest.substr(0, rest.find_first_of("/?#"));
   return parts;
 }
 
-void eraseAll(std::string& text, std::string_view piece) {
+// `text` with its user information and the '@' after it left out.
+std::string withoutUserInfo(std::string_view text) {
+  const RawParts raw = splitRaw(text);
+  if (!raw.user_info) return std::string(text);
+  return std::string(text.substr(0, raw.authority_start)) +
+         std::string(raw.after_user_info);
+}
+
+// Every spelling in which a message may quote the proxy URL `proxy`, whose
+// user information is `raw.user_info`: as given, percent-decoded, and with
+// the user name and password encoded again; each with the scheme as given,
+// in lower case, and without it, and "http://" before a URL that names no
+// scheme, as libcurl assumes.
+std::vector<std::string> proxySpellings(std::string_view proxy,
+                                        const RawParts& raw) {
+  const std::string_view info = *raw.user_info;
+  const size_t colon = info.find(':');
+  const std::string user = percentDecode(info.substr(0, colon));
+  const std::optional<std::string> password =
+      colon == std::string_view::npos
+          ? std::nullopt
+          : std::optional(percentDecode(info.substr(colon + 1)));
+
+  std::vector<std::string> authorities = {
+      std::string(proxy.substr(raw.authority_start)),
+      percentDecode(proxy.substr(raw.authority_start))};
+  for (const bool upper : {true, false}) {
+    std::string encoded = percentEncode(user, upper);
+    if (password) {
+      encoded += ':';
+      encoded += percentEncode(*password, upper);
+    }
+    encoded += '@';
+    encoded += raw.after_user_info;
+    authorities.push_back(std::move(encoded));
+  }
+  std::vector<std::string> prefixes = {""};
+  if (raw.scheme.empty()) {
+    prefixes.emplace_back("http://");
+  } else {
+    prefixes.push_back(std::string(raw.scheme) + "://");
+    prefixes.push_back(lowerAscii(raw.scheme) + "://");
+  }
+  std::vector<std::string> spellings;
+  for (const std::string& prefix : prefixes) {
+    for (const std::string& authority : authorities) {
+      spellings.push_back(prefix + authority);
+    }
+  }
+  // The longest first, so that a spelling is never cut by a shorter one
+  // inside it.
+  std::sort(spellings.begin(), spellings.end(),
+            [](const std::string& a, const std::string& b) {
+              return a.size() > b.size();
+            });
+  return spellings;
+}
+
+void replaceAll(std::string& text, std::string_view piece,
+                std::string_view by) {
   if (piece.empty()) return;
   for (size_t at = text.find(piece); at != std::string::npos;
-       at = text.find(piece, at)) {
-    text.erase(at, piece.size());
+       at = text.find(piece, at + by.size())) {
+    text.replace(at, piece.size(), by);
   }
 }
 
@@ -165,7 +255,7 @@ std::string ProxyUrl::WithoutCredentials() const {
 }
 
 Result<ProxyUrl> ParseProxyUrl(std::string_view text) {
-  const std::string shown = HideProxyCredentials(text, text);
+  const std::string shown = withoutUserInfo(text);
   auto invalid = [&](std::string_view why) {
     return Error("invalid proxy \"" + shown + "\": " + std::string(why));
   };
@@ -254,7 +344,19 @@ bool BypassesProxy(std::string_view host, std::string_view no_proxy) {
 std::string HideProxyCredentials(std::string_view text,
                                  std::string_view proxy) {
   std::string out(text);
-  // Any URL's "user:password@" part.
+  // The proxy URL, wherever a message quotes it, reads "scheme://host:port".
+  // Only whole URLs are replaced: erasing the password wherever its letters
+  // happen to stand would garble the message ("e" out of "connect").
+  const RawParts raw = splitRaw(proxy);
+  if (raw.user_info) {
+    Result<ProxyUrl> url = ParseProxyUrl(proxy);
+    const std::string shown =
+        url.ok() ? url.value().WithoutCredentials() : withoutUserInfo(proxy);
+    for (const std::string& spelling : proxySpellings(proxy, raw)) {
+      replaceAll(out, spelling, shown);
+    }
+  }
+  // Any other URL's "user:password@" part.
   for (size_t marker = out.find("://"); marker != std::string::npos;
        marker = out.find("://", marker + 3)) {
     const size_t start = marker + 3;
@@ -264,23 +366,6 @@ std::string HideProxyCredentials(std::string_view text,
     if (at != std::string::npos && at >= start &&
         (end == std::string::npos || at < end)) {
       out.erase(start, at + 1 - start);
-    }
-  }
-  // The proxy's own credentials wherever else they appear, whole or in
-  // part, raw or decoded, in case a message quotes them some other way. A
-  // password of one or two characters is left alone there: erasing every
-  // such letter would garble the message and hide nothing.
-  const RawParts raw = splitRaw(proxy);
-  if (raw.user_info) {
-    const std::string_view info = *raw.user_info;
-    const size_t colon = info.find(':');
-    eraseAll(out, info);
-    if (colon != std::string_view::npos) {
-      const std::string_view password = info.substr(colon + 1);
-      for (const std::string& piece :
-           {std::string(password), percentDecode(password)}) {
-        if (piece.size() >= 3) eraseAll(out, piece);
-      }
     }
   }
   return out;

@@ -43,8 +43,9 @@ struct ProxyUrl {
   std::string WithoutCredentials() const;
 };
 
-// Parses a proxy URL. Error texts show the URL with its credentials left
-// out, never the password.
+// Parses a proxy URL. The user name and password run up to the last '@',
+// so they may hold '/', '?', '#' and '@' as well. Error texts show the URL
+// with its credentials left out, never the password.
 Result<ProxyUrl> ParseProxyUrl(std::string_view text);
 
 // True when requests to `host` go directly rather than through the proxy by
@@ -56,10 +57,11 @@ Result<ProxyUrl> ParseProxyUrl(std::string_view text);
 bool BypassesProxy(std::string_view host, std::string_view no_proxy);
 
 // `text` with the credentials of any URL in it left out
-// ("http://user:pass@host" reads "http://host"), and with every occurrence
-// of the user information of `proxy`, the proxy setting in use, removed
-// too, however it appears. Error texts pass through this before anyone sees
-// them.
+// ("http://user:pass@host" reads "http://host"), and with the proxy URL
+// `proxy`, the proxy setting in use, replaced by its "scheme://host:port"
+// wherever the text quotes it: as given, percent-decoded, or with its user
+// name and password encoded again. Nothing else of the text changes. Error
+// texts pass through this before anyone sees them.
 std::string HideProxyCredentials(std::string_view text, std::string_view proxy);
 
 }  // namespace mxarc::platform

@@ -128,6 +128,11 @@ std::unique_ptr<Child> Child::Start(const ChildOptions& options) {
       ::close(2);
     }
     for (const auto& [from, to] : options.pass_fds) ::dup2(from, to);
+    if (options.address_space_limit != 0) {
+      const rlimit limit{options.address_space_limit,
+                         options.address_space_limit};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    }
     if (!options.dir.empty() && ::chdir(options.dir.c_str()) != 0) _exit(126);
     ::execve(options.program.c_str(), argv.data(), envp.data());
     _exit(127);

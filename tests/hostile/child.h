@@ -42,6 +42,9 @@ struct ChildOptions {
   // Descriptors of the test handed to the child under another number:
   // {test's descriptor, child's descriptor}.
   std::vector<std::pair<int, int>> pass_fds;
+  // When not 0, the child's address space is held to this many bytes
+  // (RLIMIT_AS), so that it runs out of memory early.
+  size_t address_space_limit = 0;
   // Further environment variables of the child, "NAME=VALUE" each; the
   // child gets only these beside the locale, HOME and sanitizer settings.
   std::vector<std::string> env;

@@ -72,12 +72,17 @@ TEST(PosixFileSystem, TellsDirectoriesFromFiles) {
   EXPECT_TRUE(dir.value().is_directory);
 }
 
-TEST(PosixFileSystem, ReadsAFifoToItsEnd) {
+TEST(PosixFileSystem, ReadsALargeFifoToItsEnd) {
   const std::string path =
       "/tmp/mxarc-fifo-" + std::to_string(static_cast<long>(::getpid()));
   ::unlink(path.c_str());
   ASSERT_EQ(0, ::mkfifo(path.c_str(), 0600));
-  const std::string payload(200000, 'x');
+  // Far past the first guess of the buffer, so that it grows several times
+  // and the bytes must survive each move.
+  std::string payload(9000007, '\0');
+  for (size_t i = 0; i < payload.size(); ++i) {
+    payload[i] = static_cast<char>('a' + i % 23);
+  }
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -134,6 +134,12 @@ TEST(ParseProxyUrl, RefusesBrokenUrlsWithoutShowingThePassword) {
        "invalid proxy \"ht tp://host:1\": the scheme is not valid"},
       {"http://user:hunter2@host name:1",
        "invalid proxy \"http://host name:1\": the host name is not valid"},
+      {"http://user:hun/ter2@host:x1",
+       "invalid proxy \"http://host:x1\": the port is not a number from 1 to "
+       "65535"},
+      {"user:hun?ter2#@host:0",
+       "invalid proxy \"host:0\": the port is not a number from 1 to 65535"},
+      {"user:hunter2@", "invalid proxy \"\": it names no host"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -213,22 +219,130 @@ TEST(HideProxyCredentials, LeavesNoPasswordInAnErrorText) {
        "via http://host:1/ and https://c/d"},
       {"no credentials in http://host:1", "http://host:1",
        "no credentials in http://host:1"},
-      {"quoted as user:hunter2 alone", "http://user:hunter2@host:1",
-       "quoted as  alone"},
-      {"the password hunter2 alone", "http://user:hunter2@host:1",
-       "the password  alone"},
-      {"decoded p@ss:w0rd here", "http://u:p%40ss%3Aw0rd@host:1",
-       "decoded  here"},
-      {"broken http://user:hun ter2@host", "http://user:hun ter2@host",
-       "broken http://@host"},
-      {"a short password stays: ab", "http://u:ab@host:1",
-       "a short password stays: ab"},
       {"", "http://u:hunter2@host:1", ""},
       {"ends in http://user:hunter2@", "", "ends in http://"},
+      {"twice: 'http://u:pw@h:1' and 'http://u:pw@h:1'", "http://u:pw@h:1",
+       "twice: 'http://h:1' and 'http://h:1'"},
+      {"upper-case scheme 'HTTP://u:p/w@h:1'", "HTTP://u:p/w@h:1",
+       "upper-case scheme 'http://h:1'"},
+      {"lower-cased by the library 'http://u:p/w@h:1'", "HTTP://u:p/w@h:1",
+       "lower-cased by the library 'http://h:1'"},
+      {"unparsable 'http://u:p/w@h:x'", "http://u:p/w@h:x",
+       "unparsable 'http://h:x'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(c.shown, HideProxyCredentials(c.text, c.proxy));
+  }
+}
+
+// Proxy URLs whose user name or password hold each byte that ends or splits
+// a URL, and short ones whose letters stand in every message, each with the
+// spellings a message may quote it in.
+struct ProxyCase {
+  std::string_view proxy;
+  std::string_view decoded;
+  std::string_view encoded;
+  std::string user;
+  std::string password;
+  std::string shown;
+};
+const ProxyCase kProxies[] = {
+    {"http://jane:sec/ret@127.0.0.1:1", "http://jane:sec/ret@127.0.0.1:1",
+     "http://jane:sec%2Fret@127.0.0.1:1", "jane", "sec/ret",
+     "http://127.0.0.1:1"},
+    {"http://jane:sec?ret@127.0.0.1:1", "http://jane:sec?ret@127.0.0.1:1",
+     "http://jane:sec%3Fret@127.0.0.1:1", "jane", "sec?ret",
+     "http://127.0.0.1:1"},
+    {"http://jane:pa#ss@127.0.0.1:1", "http://jane:pa#ss@127.0.0.1:1",
+     "http://jane:pa%23ss@127.0.0.1:1", "jane", "pa#ss", "http://127.0.0.1:1"},
+    {"http://ja%3Ane:p:w@127.0.0.1:1", "http://ja:ne:p:w@127.0.0.1:1",
+     "http://ja%3Ane:p%3Aw@127.0.0.1:1", "ja:ne", "p:w", "http://127.0.0.1:1"},
+    {"http://jane:100%@127.0.0.1:1", "http://jane:100%@127.0.0.1:1",
+     "http://jane:100%25@127.0.0.1:1", "jane", "100%", "http://127.0.0.1:1"},
+    {"http://jane:50%25off@127.0.0.1:1", "http://jane:50%off@127.0.0.1:1",
+     "http://jane:50%25off@127.0.0.1:1", "jane", "50%off",
+     "http://127.0.0.1:1"},
+    {"http://j@ne:p@ss@127.0.0.1:1", "http://j@ne:p@ss@127.0.0.1:1",
+     "http://j%40ne:p%40ss@127.0.0.1:1", "j@ne", "p@ss", "http://127.0.0.1:1"},
+    {"http://e@127.0.0.1:1", "http://e@127.0.0.1:1", "http://e@127.0.0.1:1",
+     "e", "", "http://127.0.0.1:1"},
+    {"http://e:ect@127.0.0.1:1", "http://e:ect@127.0.0.1:1",
+     "http://e:ect@127.0.0.1:1", "e", "ect", "http://127.0.0.1:1"},
+    {"http://ect:e@127.0.0.1:1", "http://ect:e@127.0.0.1:1",
+     "http://ect:e@127.0.0.1:1", "ect", "e", "http://127.0.0.1:1"},
+    {"jane:sec/ret@127.0.0.1:1", "jane:sec/ret@127.0.0.1:1",
+     "jane:sec%2Fret@127.0.0.1:1", "jane", "sec/ret", "http://127.0.0.1:1"},
+    {"socks5h://j/a?n#e:s/e?c#r@t:@proxy.example:9",
+     "socks5h://j/a?n#e:s/e?c#r@t:@proxy.example:9",
+     "socks5h://j%2Fa%3Fn%23e:s%2Fe%3Fc%23r%40t%3A@proxy.example:9", "j/a?n#e",
+     "s/e?c#r@t:", "socks5h://proxy.example:9"},
+};
+
+// Messages of libcurl that quote the proxy URL, with "%s" where it stands.
+const std::string_view kQuotingTexts[] = {
+    "Unsupported proxy syntax in '%s'",
+    "Unsupported proxy syntax in '%s': Port number was not a decimal number "
+    "between 0 and 65535",
+    "Unsupported proxy scheme for '%s'",
+    "Could not resolve proxy: %s",
+};
+
+// Messages of both platforms that do not quote the proxy URL; they must come
+// out as they went in, whatever its user name and password.
+const std::string_view kOtherTexts[] = {
+    "Couldn't connect to server: Failed to connect to 127.0.0.1 port 1 after "
+    "0 ms: Couldn't connect to server",
+    "Couldn't resolve proxy name: Could not resolve proxy: proxy.example",
+    "Failure when receiving data from the peer: Recv failure: Connection "
+    "reset by peer",
+    "SSL peer certificate or SSH remote key was not OK: SSL certificate "
+    "problem: self-signed certificate",
+    "Proxy CONNECT aborted",
+    "Received HTTP code 407 from proxy after CONNECT",
+    "WinHttpSendRequest: The server name or address could not be resolved",
+    "WinHttpReceiveResponse: The connection with the server was terminated "
+    "abnormally",
+    "cannot use the proxy http://127.0.0.1:1 under Wine: its WinHTTP would "
+    "send the request's headers, the password among them, to the proxy",
+    "the proxy asked for credentials (407 Proxy Authentication Required)",
+    "100% sec ret pa ss ja ne j ne p ss 50 off",
+};
+
+std::string quoting(std::string_view pattern, std::string_view url) {
+  std::string text(pattern);
+  const size_t at = text.find("%s");
+  text.replace(at, 2, url);
+  return text;
+}
+
+TEST(HideProxyCredentials, ReplacesTheProxyUrlInEverySpellingAndNothingElse) {
+  for (const ProxyCase& p : kProxies) {
+    SCOPED_TRACE(p.proxy);
+    for (const std::string_view pattern : kQuotingTexts) {
+      for (const std::string_view spelling : {p.proxy, p.decoded, p.encoded}) {
+        SCOPED_TRACE(spelling);
+        EXPECT_EQ(quoting(pattern, p.shown),
+                  HideProxyCredentials(quoting(pattern, spelling), p.proxy));
+      }
+    }
+    for (const std::string_view text : kOtherTexts) {
+      SCOPED_TRACE(text);
+      EXPECT_EQ(text, HideProxyCredentials(text, p.proxy));
+    }
+  }
+}
+
+TEST(ParseProxyUrl, TakesCredentialsHoldingAnyByteApart) {
+  // What the WinHTTP client hands to the proxy, and the only form of the
+  // URL its own messages show.
+  for (const ProxyCase& p : kProxies) {
+    SCOPED_TRACE(p.proxy);
+    Result<ProxyUrl> url = ParseProxyUrl(p.proxy);
+    ASSERT_TRUE(url.ok()) << url.error().message();
+    EXPECT_EQ(p.user, url.value().user);
+    EXPECT_EQ(p.password, url.value().password);
+    EXPECT_EQ(p.shown, url.value().WithoutCredentials());
   }
 }
 

@@ -304,8 +304,9 @@ void TestServer::handleConnection(int fd) {
     out += "X-Filler: " + std::string(answer.filler_header_bytes, 'a') + "\r\n";
   }
   const bool has_body = answer.status != 204 && answer.status != 304;
-  if (has_body) {
-    out += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
+  if (has_body && !answer.no_content_length) {
+    out += "Content-Length: " +
+           std::to_string(answer.body.size() * answer.body_repeats) + "\r\n";
   }
   out += "Connection: close\r\n\r\n";
   const std::optional<size_t> cut =
@@ -329,6 +330,11 @@ void TestServer::handleConnection(int fd) {
       }
       written = writeAll(ssl.get(), body.substr(0, piece));
       body.remove_prefix(std::min(piece, body.size()));
+    }
+  } else if (answer.body_repeats > 1) {
+    written = writeAll(ssl.get(), out);
+    for (size_t i = 0; written && i < answer.body_repeats; ++i) {
+      written = writeAll(ssl.get(), body);
     }
   } else {
     out += body;

@@ -31,6 +31,12 @@ struct CannedAnswer {
   // "{port}" in a value stands for the server's port.
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  // The body is sent this many times over, one copy after the other, so a
+  // huge answer needs no huge string in the test.
+  size_t body_repeats = 1;
+  // When true, no Content-Length is sent: the body ends where the
+  // connection closes.
+  bool no_content_length = false;
   // When set, Content-Length still announces the whole body but only this
   // many bytes of it are sent before the connection is closed.
   std::optional<size_t> cut_after;

@@ -1,0 +1,57 @@
+// Running out of memory for the service's answer, under a lowered
+// address-space limit: one line on standard output and status 0, like any
+// other failed call, never an abort (and no exception through libcurl).
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "child.h"
+#include "gtest/gtest.h"
+#include "test_server.h"
+
+namespace mxarc::hostile {
+namespace {
+
+TEST(OutOfMemory, AnAnswerTooLargeForMemoryIsOneLine) {
+#ifdef MXARC_HOSTILE_SANITIZED
+  GTEST_SKIP() << "the sanitizers need more address space than the limit";
+#endif
+  struct Case {
+    const char* name;
+    bool content_length;
+  };
+  const Case cases[] = {
+      {"without Content-Length", false},
+      {"with a Content-Length of 4 GiB", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    support::ServerOptions server_options;
+    server_options.port = TestServicePort();
+    // 4 GiB, of which the program takes what fits before it gives up.
+    server_options.default_answer.body =
+        "<response><row><id>1</id><body>" + Repeat("a", (1 << 20) - 31);
+    server_options.default_answer.body_repeats = 4096;
+    server_options.default_answer.no_content_length = !c.content_length;
+    Result<std::unique_ptr<support::TestServer>> server =
+        support::TestServer::Start(server_options);
+    ASSERT_TRUE(server.ok()) << server.error().message();
+
+    ChildOptions options =
+        Options(TestBuildPath(),
+                {"view", "-u", "d", "-p", "x", "-m", "a@b", "-i", "1"}, "");
+    options.address_space_limit = size_t{512} << 20;
+    const ChildResult run = RunChild(options);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(0, run.signal);
+    EXPECT_EQ(0, run.status);
+    EXPECT_EQ(Banner() + "The answer is too large to hold in memory\n",
+              run.out);
+    EXPECT_EQ("", run.err);
+  }
+}
+
+}  // namespace
+}  // namespace mxarc::hostile
