@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::Console> console = platform::NewSystemConsole();
   std::unique_ptr<platform::FileSystem> files = platform::NewSystemFileSystem();
 
-  text::SetEastAsianMode(text::DecideEastAsianMode(
-      platform::GetEnvironmentVariable, console->OutputCodePage()));
+  const text::EastAsianMode east_asian_mode = text::DecideEastAsianMode(
+      platform::GetEnvironmentVariable, console->OutputCodePage());
   console->EnableVirtualTerminal();
   print_banner_warning(*console);
 
@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
       .new_http_client =
           [] { return platform::NewSystemHttpClient(ExtraCaFile()); },
       .service_url = api::ServiceUrlOf(ServiceHost()),
+      .east_asian_mode = east_asian_mode,
   };
   cli::ExitOnError(*console, model.Name,
                    commands::RunSelected(app, selection, context, runtime));

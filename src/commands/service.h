@@ -44,7 +44,7 @@ Result<void> RunOnAnswer(const Command& command, const Context& context,
       WriteDebugSource(runtime.console, command.ReadFromFilePath);
     }
     command.RenderTable(command.LoadFromPath(command.ReadFromFilePath, runtime),
-                        runtime.console);
+                        runtime.console, runtime.east_asian_mode);
     return {};
   }
   // Made only now, so a run on a response file never loads the HTTP
@@ -58,7 +58,8 @@ Result<void> RunOnAnswer(const Command& command, const Context& context,
     WriteOut(runtime.console, response.error().message() + "\n");
     return {};
   }
-  command.RenderTable(response.value(), runtime.console);
+  command.RenderTable(response.value(), runtime.console,
+                      runtime.east_asian_mode);
   return {};
 }
 
