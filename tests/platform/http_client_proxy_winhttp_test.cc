@@ -5,6 +5,8 @@
 // request's headers to the proxy, the client refuses every proxy; the
 // tests check that instead of the tunnel there.
 
+#include <windows.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -16,8 +18,6 @@
 #include "platform/http_client.h"
 #include "platform/process.h"
 #include "platform/proxy_settings.h"
-
-#include <windows.h>
 
 namespace mxarc::platform {
 namespace {
