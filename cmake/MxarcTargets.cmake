@@ -15,16 +15,34 @@ else()
   endif()
 endif()
 
-# mxarc_library(NAME SOURCES ... DEPS ...): one folder's static library. A
-# folder without sources yet becomes an interface library.
+# mxarc_headers(TARGET SCOPE DIR): makes the headers of DIR (one folder of
+# src/) visible to TARGET, and to whatever links it, as
+# "<folder>/<file>.h", and nothing else of src/. The folder is reached
+# through its own include root in the build tree, which holds a link named
+# like the folder (a copy where the file system has no links): a library
+# sees its own headers and those of the libraries it links, so an include
+# that points up or sideways fails to compile.
+function(mxarc_headers target scope dir)
+  get_filename_component(folder ${dir} NAME)
+  set(root ${PROJECT_BINARY_DIR}/headers/${folder})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${dir} ${root}/${folder} SYMBOLIC COPY_ON_ERROR)
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
+# mxarc_library(NAME SOURCES ... DEPS ...): one folder's static library,
+# with the folder's headers. A folder without sources yet becomes an
+# interface library.
 function(mxarc_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   if(ARG_SOURCES)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE mxarc_warnings)
+    mxarc_headers(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   else()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    mxarc_headers(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
 endfunction()
 

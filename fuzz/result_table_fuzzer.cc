@@ -131,10 +131,13 @@ struct Tables {
   RowCells footer;
   std::vector<RowCells> rows;
 
-  ResultTable Build(bool borrowed) const { return Build(borrowed, rows); }
+  ResultTable Build(bool borrowed, EastAsianMode mode) const {
+    return Build(borrowed, mode, rows);
+  }
 
-  ResultTable Build(bool borrowed, const std::vector<RowCells>& data) const {
-    ResultTable table;
+  ResultTable Build(bool borrowed, EastAsianMode mode,
+                    const std::vector<RowCells>& data) const {
+    ResultTable table(mode);
     std::vector<std::string> scratch;
     if (with_header) table.AddHeader(values(header, borrowed, scratch));
     for (const RowCells& row : data) {
@@ -215,15 +218,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const RowCells& row : tables.rows) note(row);
 
   const size_t split = input.ConsumeIntegralInRange<size_t>(0, 8);
-  const ResultTable copied = tables.Build(false);
-  const ResultTable borrowed = tables.Build(true);
-  const ResultTable tail_reversed =
-      tables.Build(false, tables.TailReversed(split));
-  ResultTable original;
-  ResultTable copy;
-  tables.BuildTwins(split, original, copy);
   for (const EastAsianMode mode : {EastAsianMode::kOff, EastAsianMode::kOn}) {
-    mxarc::text::SetEastAsianMode(mode);
+    const ResultTable copied = tables.Build(false, mode);
+    const ResultTable borrowed = tables.Build(true, mode);
+    const ResultTable tail_reversed =
+        tables.Build(false, mode, tables.TailReversed(split));
+    ResultTable original(mode);
+    ResultTable copy(mode);
+    tables.BuildTwins(split, original, copy);
     const std::string rendered = copied.Render();
     check(borrowed.Render() == rendered);
     check(original.Render() == rendered);
@@ -239,6 +241,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     copied.Print(failing);
     check(rendered.starts_with(failing.out()));
   }
-  mxarc::text::SetEastAsianMode(EastAsianMode::kOff);
   return 0;
 }

@@ -42,7 +42,7 @@ seeds_of() {
   case "$1" in
     *_response_fuzzer | xml_*_fuzzer) echo xml ;;
     arguments_fuzzer) echo arguments ;;
-    result_table_fuzzer) echo result_table ;;
+    result_table_fuzzer | result_table_diff_fuzzer) echo result_table ;;
     help_layout_fuzzer) echo help_layout ;;
     *) echo "" ;;
   esac

@@ -14,6 +14,7 @@
 #include "platform/file_system.h"
 #include "platform/http_client.h"
 #include "platform/process.h"
+#include "platform/proxy_settings.h"
 #include "text/east_asian_mode.h"
 
 namespace {
@@ -44,8 +45,13 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::Console> console = platform::NewSystemConsole();
   std::unique_ptr<platform::FileSystem> files = platform::NewSystemFileSystem();
 
-  text::SetEastAsianMode(text::DecideEastAsianMode(
-      platform::GetEnvironmentVariable, console->OutputCodePage()));
+  // The environment is read here and nowhere else, and handed down as
+  // values: the width mode (its own variable, or the code page, or the
+  // locale variables) and the proxy variables.
+  const text::EastAsianMode east_asian_mode = text::DecideEastAsianMode(
+      platform::EnvironmentValue, console->OutputCodePage());
+  const platform::EnvironmentProxy proxy =
+      platform::ProxyFromEnvironment(platform::EnvironmentValue);
   console->EnableVirtualTerminal();
   print_banner_warning(*console);
 
@@ -66,8 +72,11 @@ int main(int argc, char** argv) {
       // Made only when a command asks the service, so a run on a response
       // file never loads the HTTP library.
       .new_http_client =
-          [] { return platform::NewSystemHttpClient(ExtraCaFile()); },
+          [proxy] {
+            return platform::NewSystemHttpClient(ExtraCaFile(), proxy);
+          },
       .service_url = api::ServiceUrlOf(ServiceHost()),
+      .east_asian_mode = east_asian_mode,
   };
   cli::ExitOnError(*console, model.Name,
                    commands::RunSelected(app, selection, context, runtime));

@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/http_client.h"
+#include "text/east_asian_mode.h"
 
 namespace mxarc::commands {
 
@@ -20,14 +21,17 @@ struct Context {
   bool Debug = false;
 };
 
-// What a command needs from the platform and the build. The HTTP client is
-// made on demand, only when the service is asked.
+// What a command needs from the platform, the build and the environment,
+// which main reads once. The HTTP client is made on demand, only when the
+// service is asked.
 struct Runtime {
   platform::Console& console;
   platform::FileSystem& files;
   std::function<std::unique_ptr<platform::HttpClient>()> new_http_client;
   // The service's endpoint, api::ServiceUrlOf() the service host.
   std::string service_url;
+  // How wide East Asian text of ambiguous width is in the result tables.
+  text::EastAsianMode east_asian_mode = text::EastAsianMode::kOff;
 };
 
 // `mxarc list`. The embedded records' fields are flags of the command.
@@ -45,9 +49,10 @@ struct ListMessagesCmd : models::ExportAuthenticationCredentials,
   // an unusable response file ends the process with status 2.
   Result<void> Run(const Context& context, Runtime& runtime) const;
 
-  // Prints the selected rows as a table.
+  // Prints the selected rows as a table, measured in `east_asian_mode`.
   void RenderTable(const models::ListMessagesResponse& response,
-                   platform::Console& console) const;
+                   platform::Console& console,
+                   text::EastAsianMode east_asian_mode) const;
 
   // Reads and decodes a response file; any failure ends the process with
   // status 2.
@@ -69,9 +74,11 @@ struct ViewMessageCmd : models::ExportAuthenticationCredentials,
   // succeeds; an unusable response file ends the process with status 2.
   Result<void> Run(const Context& context, Runtime& runtime) const;
 
-  // Prints the rows as a table, or as labelled blocks with bodies.
+  // Prints the rows as a table measured in `east_asian_mode`, or as
+  // labelled blocks with bodies.
   void RenderTable(const models::ViewMessageResponse& response,
-                   platform::Console& console) const;
+                   platform::Console& console,
+                   text::EastAsianMode east_asian_mode) const;
 
   // Reads and decodes a response file; any failure ends the process with
   // status 2.

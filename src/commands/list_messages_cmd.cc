@@ -18,8 +18,9 @@ Result<void> ListMessagesCmd::Run(const Context& context,
 }
 
 void ListMessagesCmd::RenderTable(const models::ListMessagesResponse& response,
-                                  platform::Console& console) const {
-  table::ResultTable result;
+                                  platform::Console& console,
+                                  text::EastAsianMode east_asian_mode) const {
+  table::ResultTable result(east_asian_mode);
   result.AddHeader({"ID", "Received"});
   const RowWindow window = SelectRows(response.Rows.size(), Skip, Limit);
   // The table asks for each row as it lays it out and keeps none, so a

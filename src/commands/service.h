@@ -54,7 +54,7 @@ Result<void> RunOnAnswer(const Command& command, const Context& context,
     try {
       command.RenderTable(
           command.LoadFromPath(command.ReadFromFilePath, runtime),
-          runtime.console);
+          runtime.console, runtime.east_asian_mode);
     } catch (const std::bad_alloc&) {
       StopUnableToRead(command.ReadFromFilePath, runtime);
     }
@@ -72,7 +72,8 @@ Result<void> RunOnAnswer(const Command& command, const Context& context,
       WriteOut(runtime.console, response.error().message() + "\n");
       return {};
     }
-    command.RenderTable(response.value(), runtime.console);
+    command.RenderTable(response.value(), runtime.console,
+                        runtime.east_asian_mode);
   } catch (const std::bad_alloc&) {
     WriteOut(runtime.console, std::string(platform::kAnswerTooLarge) + "\n");
   }

@@ -18,14 +18,15 @@ Result<void> ViewMessageCmd::Run(const Context& context,
 }
 
 void ViewMessageCmd::RenderTable(const models::ViewMessageResponse& response,
-                                 platform::Console& console) const {
+                                 platform::Console& console,
+                                 text::EastAsianMode east_asian_mode) const {
   // With bodies the messages are not a table at all but labelled blocks;
   // the name RenderTable is the command's one rendering step either way.
   if (IncludeBody) {
     WriteMessageBlocks(response, console);
     return;
   }
-  table::ResultTable result;
+  table::ResultTable result(east_asian_mode);
   result.AddHeader({"ID", "From", "To", "Subject", "Attachments", "Received"});
   // The table asks for each row as it lays it out and keeps none, so a
   // long answer costs no memory per cell; the texts are the record's own.

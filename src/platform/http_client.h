@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "platform/proxy_settings.h"
 
 namespace mxarc::platform {
 
@@ -40,12 +41,14 @@ class HttpClient {
 // platform/http_policy.h: GET over HTTPS only, no header value with a CR, LF
 // or NUL (refused before anything is sent), and at most 10 redirects, only
 // within the same origin; any other redirect is handed back as the answer.
-// Proxies come from the environment variables of ProxyFromEnvironment on
-// every platform, and without them from the system's settings where the
-// platform has any. Creating it is cheap: the HTTP library is loaded on the
+// Requests go through `proxy`, the proxy variables of the environment as
+// ProxyFromEnvironment reads them (main reads them once), on every platform,
+// and without them through the system's settings where the platform has
+// any. Creating it is cheap: the HTTP library is loaded on the
 // first Send, so a run that never asks the service never loads it. Error
 // texts are one line and never hold header values or a proxy's credentials.
-std::unique_ptr<HttpClient> NewSystemHttpClient(std::string_view extra_ca_file);
+std::unique_ptr<HttpClient> NewSystemHttpClient(std::string_view extra_ca_file,
+                                                EnvironmentProxy proxy);
 
 }  // namespace mxarc::platform
 

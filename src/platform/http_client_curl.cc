@@ -103,24 +103,19 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-// libcurl reads its proxy from the environment by itself, and some of its
-// messages quote the proxy URL whole ("Unsupported proxy scheme for
-// 'socks9://user:pass@host'"), so every error text loses the credentials of
-// each proxy variable libcurl may have used.
-std::string withoutProxyCredentials(std::string text) {
-  for (const char* name :
-       {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-    if (const char* value = std::getenv(name)) {
-      text = HideProxyCredentials(text, value);
-    }
-  }
-  return HideProxyCredentials(text, "");
+// Some of libcurl's messages quote the proxy URL whole ("Unsupported proxy
+// scheme for 'socks9://user:pass@host'"), so every error text loses the
+// credentials of the proxy in use.
+std::string withoutProxyCredentials(const std::string& text,
+                                    const EnvironmentProxy& proxy) {
+  return HideProxyCredentials(
+      HideProxyCredentials(text, proxy.proxy.value_or("")), "");
 }
 
 class CurlHttpClient final : public HttpClient {
  public:
-  explicit CurlHttpClient(std::string extra_ca_file)
-      : extra_ca_file_(std::move(extra_ca_file)) {}
+  CurlHttpClient(std::string extra_ca_file, EnvironmentProxy proxy)
+      : extra_ca_file_(std::move(extra_ca_file)), proxy_(std::move(proxy)) {}
 
   Result<HttpResponse> Send(const HttpRequest& request) override;
 
@@ -128,6 +123,7 @@ class CurlHttpClient final : public HttpClient {
   Result<HttpResponse> sendWith(const CurlApi& api, const HttpRequest& request);
 
   std::string extra_ca_file_;
+  EnvironmentProxy proxy_;
   std::optional<CurlApi> api_;
 };
 
@@ -142,7 +138,7 @@ Result<HttpResponse> CurlHttpClient::Send(const HttpRequest& request) {
   }
   Result<HttpResponse> answer = sendWith(*api_, request);
   if (answer.ok()) return answer;
-  return Error(withoutProxyCredentials(answer.error().message()));
+  return Error(withoutProxyCredentials(answer.error().message(), proxy_));
 }
 
 Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
@@ -195,6 +191,11 @@ Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
     if (failed == CURLE_OK) failed = api.easy_setopt(easy.get(), option, value);
   };
   set(CURLOPT_ERRORBUFFER, error_buffer);
+  // The proxy settings are given, so libcurl never reads the environment
+  // itself: an empty proxy is none, and so is an unset one, as libcurl
+  // would find none then.
+  set(CURLOPT_PROXY, proxy_.proxy ? proxy_.proxy->c_str() : "");
+  set(CURLOPT_NOPROXY, proxy_.no_proxy.c_str());
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_HTTPGET, 1L);
   set(CURLOPT_HTTPHEADER, header_list.get());
@@ -268,9 +269,10 @@ Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
 
 }  // namespace
 
-std::unique_ptr<HttpClient> NewSystemHttpClient(
-    std::string_view extra_ca_file) {
-  return std::make_unique<CurlHttpClient>(std::string(extra_ca_file));
+std::unique_ptr<HttpClient> NewSystemHttpClient(std::string_view extra_ca_file,
+                                                EnvironmentProxy proxy) {
+  return std::make_unique<CurlHttpClient>(std::string(extra_ca_file),
+                                          std::move(proxy));
 }
 
 }  // namespace mxarc::platform

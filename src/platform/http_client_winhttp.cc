@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/ascii.h"
 #include "platform/http_policy.h"
 
 // <winhttp.h> needs the types of <windows.h>.
@@ -25,11 +26,9 @@ namespace {
 
 constexpr int kConnectTimeoutMilliseconds = 30000;
 
-std::wstring lowerAscii(std::wstring text) {
-  for (wchar_t& c : text) {
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  }
-  return text;
+// `text` with its ASCII capital letters made small.
+std::wstring lowerAscii(const std::wstring& text) {
+  return WideFromUtf8(LowerAscii(Utf8FromWide(text)));
 }
 
 // The parts of a URL that WinHTTP needs, with the scheme and host lower-cased
@@ -92,6 +91,8 @@ void setDword(HINTERNET handle, DWORD option, DWORD value) {
 
 class WinHttpClient final : public HttpClient {
  public:
+  explicit WinHttpClient(EnvironmentProxy proxy) : proxy_(std::move(proxy)) {}
+
   Result<HttpResponse> Send(const HttpRequest& request) override;
 
  private:
@@ -104,6 +105,7 @@ class WinHttpClient final : public HttpClient {
                                 const ProxyRoute& route,
                                 std::optional<std::wstring>& location);
 
+  EnvironmentProxy proxy_;
   Handle session_;
   // The proxy kind and server the session was opened with.
   ProxyRoute::Kind session_kind_ = ProxyRoute::Kind::kSystem;
@@ -163,7 +165,7 @@ Result<HttpResponse> WinHttpClient::Send(const HttpRequest& request) {
   if (!checked.ok()) return checked.error();
   // Redirects stay on the first request's origin, so one route serves them
   // all.
-  Result<ProxyRoute> route = RouteFor(first->host);
+  Result<ProxyRoute> route = RouteFor(first->host, proxy_);
   if (!route.ok()) return route.error();
   Result<void> opened = open(route.value());
   if (!opened.ok()) return opened.error();
@@ -271,8 +273,8 @@ Result<HttpResponse> WinHttpClient::exchange(
 // The extra CA file of test builds is not used here: WinHTTP trusts the
 // system's certificate store only. A test machine adds its test CA there.
 std::unique_ptr<HttpClient> NewSystemHttpClient(
-    std::string_view /*extra_ca_file*/) {
-  return std::make_unique<WinHttpClient>();
+    std::string_view /*extra_ca_file*/, EnvironmentProxy proxy) {
+  return std::make_unique<WinHttpClient>(std::move(proxy));
 }
 
 }  // namespace mxarc::platform

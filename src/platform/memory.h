@@ -21,14 +21,11 @@ inline constexpr size_t kHugePageSize = size_t{2} << 20;
 // From this size on, HugePageAllocator hands out whole huge pages.
 inline constexpr size_t kHugePagesFrom = size_t{64} * 1024;
 
-// The bytes HugePageAllocator takes for a block of `size` bytes: from
-// kHugePagesFrom on, `size` rounded up to whole huge pages; below, `size`.
-// A block that asks for this much from the start uses all it takes.
-constexpr size_t HugePageBlockSize(size_t size) {
-  return size < kHugePagesFrom
-             ? size
-             : (size + kHugePageSize - 1) & ~(kHugePageSize - 1);
-}
+// The bytes HugePageAllocator takes for a block of `size` bytes: where the
+// system takes the advice of AdviseHugePages, from kHugePagesFrom on, `size`
+// rounded up to whole huge pages; below, and where the advice does nothing,
+// `size`. A block that asks for this much from the start uses all it takes.
+size_t HugePageBlockSize(size_t size);
 
 // Asks the system to back the whole 2 MiB pages inside [data, data + size)
 // with huge pages, for a large block about to be filled for the first time:

@@ -6,6 +6,12 @@
 
 namespace mxarc::platform {
 
+size_t HugePageBlockSize(size_t size) {
+  return size < kHugePagesFrom
+             ? size
+             : (size + kHugePageSize - 1) & ~(kHugePageSize - 1);
+}
+
 void AdviseHugePages(void* data, size_t size) {
   constexpr uintptr_t kHugePage = kHugePageSize;
   if (size < kHugePage) return;

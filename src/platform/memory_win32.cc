@@ -3,7 +3,9 @@
 namespace mxarc::platform {
 
 // Large pages on Windows need a privilege that ordinary accounts lack, so
-// there is nothing to ask for.
+// there is nothing to ask for, and no reason to round a block up to them.
+size_t HugePageBlockSize(size_t size) { return size; }
+
 void AdviseHugePages(void* /*data*/, size_t /*size*/) {}
 void KeepSmallPages(void* /*data*/, size_t /*size*/) {}
 

@@ -18,8 +18,9 @@ void PrepareProcess();
 // first.
 std::vector<std::string> Arguments(int argc, char** argv);
 
-// The value of one environment variable, or nothing when it is unset.
-std::optional<std::string> GetEnvironmentVariable(std::string_view name);
+// The value of one environment variable, or nothing when it is unset. Only
+// main reads the environment; everything below gets values.
+std::optional<std::string> EnvironmentValue(std::string_view name);
 
 // Ends the process at once with `status`. Our streams are unbuffered, so
 // nothing is lost.

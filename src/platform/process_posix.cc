@@ -22,7 +22,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   return args;
 }
 
-std::optional<std::string> GetEnvironmentVariable(std::string_view name) {
+std::optional<std::string> EnvironmentValue(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
   if (value == nullptr) return std::nullopt;
   return std::string(value);

@@ -1,7 +1,7 @@
-// Our header comes before <windows.h>, which would rename
-// GetEnvironmentVariable in it, and <shellapi.h> needs its types.
-// clang-format off
 #include "platform/process.h"
+
+// <shellapi.h> needs the types of <windows.h>.
+// clang-format off
 #include <windows.h>
 #include <shellapi.h>
 // clang-format on
@@ -12,10 +12,6 @@
 #include <cstdio>
 
 #include "platform/wide_text_win32.h"
-
-// <windows.h> maps the name to GetEnvironmentVariableA; ours is a different
-// function.
-#undef GetEnvironmentVariable
 
 namespace mxarc::platform {
 
@@ -43,7 +39,7 @@ std::vector<std::string> Arguments(int argc, char** argv) {
   return args;
 }
 
-std::optional<std::string> GetEnvironmentVariable(std::string_view name) {
+std::optional<std::string> EnvironmentValue(std::string_view name) {
   const std::wstring wide_name = WideFromUtf8(name);
   std::wstring value(256, L'\0');
   for (;;) {

@@ -16,27 +16,11 @@
 #include "platform/winhttp_support_winhttp.h"
 
 namespace mxarc::platform {
-namespace {
 
-// The proxy variables of the environment, the same ones libcurl reads on
-// other systems; WinHTTP itself knows only the system's proxy settings.
-std::optional<std::string> environmentVariable(std::string_view name) {
-  const std::wstring wide = WideFromUtf8(name);
-  const DWORD size = ::GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
-  if (size == 0) return std::nullopt;
-  std::wstring value(size, L'\0');
-  const DWORD length =
-      ::GetEnvironmentVariableW(wide.c_str(), value.data(), size);
-  if (length >= size) return std::nullopt;
-  value.resize(length);
-  return Utf8FromWide(value);
-}
-
-}  // namespace
-
-Result<ProxyRoute> RouteFor(const std::wstring& host) {
-  const EnvironmentProxy environment =
-      ProxyFromEnvironment(environmentVariable);
+// WinHTTP itself knows only the system's proxy settings; the proxy
+// variables come from main, which reads them once.
+Result<ProxyRoute> RouteFor(const std::wstring& host,
+                            const EnvironmentProxy& environment) {
   ProxyRoute route;
   // no_proxy and an empty proxy variable send the request directly, past the
   // system's proxy too, as they do where libcurl reads them.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "platform/proxy_settings.h"
 
 // <winhttp.h> needs the types of <windows.h>.
 // clang-format off
@@ -29,10 +30,12 @@ struct ProxyRoute {
   std::wstring password;
 };
 
-// The route to `host`: the proxy variables of the environment (the same ones
-// libcurl reads on other systems), else the system's proxy settings. Refuses
-// a proxy that is not http, and any proxy under Wine.
-Result<ProxyRoute> RouteFor(const std::wstring& host);
+// The route to `host`: `environment`, the proxy variables of the
+// environment (the same ones libcurl reads on other systems), else the
+// system's proxy settings. Refuses a proxy that is not http, and any proxy
+// under Wine.
+Result<ProxyRoute> RouteFor(const std::wstring& host,
+                            const EnvironmentProxy& environment);
 
 // Answers a 407 from the proxy of a named route that has a user: sets the
 // proxy URL's credentials on `request`, to be sent again. False when

@@ -11,18 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
+
 namespace mxarc::platform {
 namespace {
 
 constexpr int kDefaultProxyPort = 1080;
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 std::string_view trim(std::string_view text) {
   const size_t first = text.find_first_not_of(" \t");
@@ -261,7 +255,7 @@ Result<ProxyUrl> ParseProxyUrl(std::string_view text) {
   };
   const RawParts raw = splitRaw(text);
   ProxyUrl url;
-  url.scheme = raw.scheme.empty() ? "http" : lowerAscii(raw.scheme);
+  url.scheme = raw.scheme.empty() ? "http" : LowerAscii(raw.scheme);
   if (url.scheme.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789+-.") !=
       std::string::npos) {
     return invalid("the scheme is not valid");
@@ -311,7 +305,7 @@ Result<ProxyUrl> ParseProxyUrl(std::string_view text) {
 }
 
 bool BypassesProxy(std::string_view host, std::string_view no_proxy) {
-  std::string name = lowerAscii(withoutBrackets(trim(host)));
+  std::string name = LowerAscii(withoutBrackets(trim(host)));
   while (!name.empty() && name.back() == '.') name.pop_back();
   if (name.empty()) return false;
   const std::optional<std::array<uint8_t, 4>> ipv4 = parseIpv4(name);
@@ -323,7 +317,7 @@ bool BypassesProxy(std::string_view host, std::string_view no_proxy) {
     no_proxy.remove_prefix(comma == std::string_view::npos ? no_proxy.size()
                                                            : comma + 1);
     if (raw_entry == "*") return true;
-    std::string entry = lowerAscii(withoutBrackets(raw_entry));
+    std::string entry = LowerAscii(withoutBrackets(raw_entry));
     if (ip_address) {
       // Addresses match as addresses, never as the end of a name.
       if (ipv4 ? matchesIpv4(*ipv4, entry) : entry == name) return true;

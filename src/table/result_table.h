@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "text/east_asian_mode.h"
 
 namespace mxarc::table {
 
@@ -120,12 +121,17 @@ class RowsFrom final : public RowSource {
 // and footer are shown in upper case. A column whose data cells are all
 // integers (every column, when there are no data rows) is right-aligned,
 // header and footer included; any other column is left-aligned. Column
-// widths are terminal columns (DisplayWidth in the process-wide East Asian
-// mode); tabs show as four spaces, carriage returns are dropped and line
+// widths are terminal columns (DisplayWidth in the table's East Asian mode);
+// tabs show as four spaces, carriage returns are dropped and line
 // feeds split a cell over several lines. Rows may have different lengths:
 // the longest row sets the column count and shorter rows end in empty cells.
 class ResultTable {
  public:
+  // A table measured with the East Asian mode off.
+  ResultTable() = default;
+  // A table measured in `mode`, which the program decides once at start-up.
+  explicit ResultTable(text::EastAsianMode mode) : mode_(mode) {}
+
   // Makes `cells` the header row, replacing an earlier one.
   void AddHeader(std::initializer_list<CellValue> cells);
   void AddHeader(std::span<const CellValue> cells);
@@ -180,11 +186,13 @@ class ResultTable {
   };
 
   class StoredRows;
+  class Layout;
 
   Cell store(const CellValue& value);
   std::string_view copyText(std::string_view text);
   void layOut(OutputWriter& writer, RowSource& rows) const;
 
+  text::EastAsianMode mode_ = text::EastAsianMode::kOff;
   std::vector<Cell> header_;
   std::vector<Cell> footer_;
   bool has_footer_ = false;

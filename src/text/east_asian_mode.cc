@@ -1,12 +1,7 @@
 #include "text/east_asian_mode.h"
 
-#include <atomic>
-
 namespace mxarc::text {
 namespace {
-
-// Relaxed is enough: the value is written once before any reader runs.
-std::atomic<EastAsianMode> process_mode{EastAsianMode::kOff};
 
 bool isEastAsianCodePage(unsigned code_page) {
   switch (code_page) {
@@ -49,14 +44,6 @@ EastAsianMode DecideEastAsianMode(const EnvironmentLookup& get_environment,
     }
   }
   return EastAsianMode::kOff;
-}
-
-void SetEastAsianMode(EastAsianMode mode) {
-  process_mode.store(mode, std::memory_order_relaxed);
-}
-
-EastAsianMode CurrentEastAsianMode() {
-  return process_mode.load(std::memory_order_relaxed);
 }
 
 }  // namespace mxarc::text

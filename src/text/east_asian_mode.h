@@ -31,17 +31,10 @@ inline constexpr std::string_view kEastAsianWidthVariable =
 //    LC_CTYPE and LANG; on when its language is "ja", "ko" or "zh" (as in
 //    "ja_JP.UTF-8" or "zh_TW.Big5"), off otherwise ("C" and "POSIX"
 //    included) and when none is set.
-// Main calls it once at start-up:
-//   SetEastAsianMode(DecideEastAsianMode(platform::GetEnvironmentVariable,
-//                                        console.OutputCodePage()));
+// main decides it once at start-up, before anything is printed, and hands
+// the value to whatever measures text for the screen.
 EastAsianMode DecideEastAsianMode(const EnvironmentLookup& get_environment,
                                   std::optional<unsigned> code_page);
-
-// The process-wide mode used by DisplayWidth when no mode is passed. It is
-// the program's one piece of global state: main sets it once before anything
-// is printed and nothing changes it afterwards. Off until set.
-void SetEastAsianMode(EastAsianMode mode);
-EastAsianMode CurrentEastAsianMode();
 
 }  // namespace mxarc::text
 

@@ -46,39 +46,25 @@ int searchedWidth(char32_t code_point, EastAsianMode mode) {
   return IsWide(code_point) ? 2 : 1;
 }
 
-// The last widths searched, one slot per low byte of the code point and per
-// mode: texts repeat their letters (a Japanese subject its kana and kanji,
-// a column the same names row after row), and a hit costs a comparison
-// instead of three table searches. A slot holds the code point plus one, so
-// that the zeroed cache holds nothing.
-struct WidthCache {
-  std::array<char32_t, 256> code_point_plus_one{};
-  std::array<int8_t, 256> width{};
-};
-thread_local std::array<WidthCache, 2> width_cache;
+// Whether the width of `code_point` needs a table search: ASCII and the
+// Latin, Greek and Cyrillic letters, the most common past ASCII, are never
+// wide, and zero-width only as unsearchedWidth tests.
+bool needsSearch(char32_t code_point) {
+  return code_point >= 0x483 || (code_point >= 0x300 && code_point <= 0x36F);
+}
 
-}  // namespace
-
-int CodePointWidth(char32_t code_point, EastAsianMode mode) {
+int unsearchedWidth(char32_t code_point, EastAsianMode mode) {
   if (code_point < 0x80) {
     return code_point >= 0x20 && code_point != 0x7F ? 1 : 0;
   }
-  // Latin, Greek and Cyrillic letters, the most common past ASCII, are never
-  // wide, and zero-width only as tested here: no table search for them.
-  if (code_point < 0x483 && (code_point < 0x300 || code_point > 0x36F)) {
-    if (code_point <= 0x9F || code_point == 0xAD) return 0;
-    return mode == EastAsianMode::kOn && IsAmbiguousWidth(code_point) ? 2 : 1;
-  }
-  WidthCache& cache = width_cache[mode == EastAsianMode::kOn ? 1 : 0];
-  const size_t slot = code_point & 0xFF;
-  if (cache.code_point_plus_one[slot] != code_point + 1) {
-    cache.code_point_plus_one[slot] = code_point + 1;
-    cache.width[slot] = static_cast<int8_t>(searchedWidth(code_point, mode));
-  }
-  return cache.width[slot];
+  if (code_point <= 0x9F || code_point == 0xAD) return 0;
+  return mode == EastAsianMode::kOn && IsAmbiguousWidth(code_point) ? 2 : 1;
 }
 
-size_t DisplayWidth(std::string_view text, EastAsianMode mode) {
+// The width of `text`, with `width_of(code_point)` the width of each code
+// point past ASCII.
+template <typename WidthOf>
+size_t measure(std::string_view text, WidthOf width_of) {
   size_t width = 0;
   size_t pos = 0;
   const size_t size = text.size();
@@ -103,7 +89,7 @@ size_t DisplayWidth(std::string_view text, EastAsianMode mode) {
       const char32_t code_point =
           (char32_t{byte} & 0x1F) << 6 |
           (static_cast<unsigned char>(text[pos + 1]) & 0x3Fu);
-      width += static_cast<size_t>(CodePointWidth(code_point, mode));
+      width += static_cast<size_t>(width_of(code_point));
       pos += 2;
     } else if (byte >= 0xE1 && byte <= 0xEF && byte != 0xED && pos + 2 < size &&
                (static_cast<unsigned char>(text[pos + 1]) & 0xC0) == 0x80 &&
@@ -114,7 +100,7 @@ size_t DisplayWidth(std::string_view text, EastAsianMode mode) {
           (char32_t{byte} & 0x0F) << 12 |
           (static_cast<unsigned char>(text[pos + 1]) & 0x3Fu) << 6 |
           (static_cast<unsigned char>(text[pos + 2]) & 0x3Fu);
-      width += static_cast<size_t>(CodePointWidth(code_point, mode));
+      width += static_cast<size_t>(width_of(code_point));
       pos += 3;
     } else if (byte >= 0x20 && byte < 0x7F) {
       ++width;
@@ -126,15 +112,39 @@ size_t DisplayWidth(std::string_view text, EastAsianMode mode) {
     } else {
       // Invalid bytes decode as U+FFFD, one byte at a time.
       const DecodedChar c = DecodeUtf8(text, pos);
-      width += static_cast<size_t>(CodePointWidth(c.code_point, mode));
+      width += static_cast<size_t>(width_of(c.code_point));
       pos += c.length;
     }
   }
   return width;
 }
 
-size_t DisplayWidth(std::string_view text) {
-  return DisplayWidth(text, CurrentEastAsianMode());
+}  // namespace
+
+int CodePointWidth(char32_t code_point, EastAsianMode mode) {
+  return needsSearch(code_point) ? searchedWidth(code_point, mode)
+                                 : unsearchedWidth(code_point, mode);
+}
+
+size_t DisplayWidth(std::string_view text, EastAsianMode mode) {
+  return measure(text, [mode](char32_t code_point) {
+    return CodePointWidth(code_point, mode);
+  });
+}
+
+int WidthMeter::codePointWidth(char32_t code_point) {
+  if (!needsSearch(code_point)) return unsearchedWidth(code_point, mode_);
+  const size_t slot = code_point & 0xFF;
+  if (code_point_plus_one_[slot] != code_point + 1) {
+    code_point_plus_one_[slot] = code_point + 1;
+    width_[slot] = static_cast<int8_t>(searchedWidth(code_point, mode_));
+  }
+  return width_[slot];
+}
+
+size_t WidthMeter::Width(std::string_view text) {
+  return measure(
+      text, [this](char32_t code_point) { return codePointWidth(code_point); });
 }
 
 std::string UpperCase(std::string_view text) {

@@ -1,7 +1,9 @@
 #ifndef MXARC_TEXT_WIDTH_H_
 #define MXARC_TEXT_WIDTH_H_
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,8 +26,31 @@ int CodePointWidth(char32_t code_point, EastAsianMode mode);
 // measure one line at a time. ASCII text never touches the tables.
 size_t DisplayWidth(std::string_view text, EastAsianMode mode);
 
-// DisplayWidth in the process-wide mode (CurrentEastAsianMode()).
-size_t DisplayWidth(std::string_view text);
+// DisplayWidth in one mode, keeping the widths of the code points past the
+// Latin, Greek and Cyrillic letters it has searched the tables for: texts
+// repeat their letters (a Japanese subject its kana and kanji, a column the
+// same names row after row), and a repeated one costs a comparison instead
+// of three table searches. One slot per low byte of the code point. Owned by
+// whoever measures many texts, such as one table's layout; not for sharing
+// between threads.
+class WidthMeter {
+ public:
+  explicit WidthMeter(EastAsianMode mode) : mode_(mode) {}
+
+  EastAsianMode mode() const { return mode_; }
+
+  // DisplayWidth(text, mode()).
+  size_t Width(std::string_view text);
+
+ private:
+  int codePointWidth(char32_t code_point);
+
+  EastAsianMode mode_;
+  // A slot holds the code point plus one, so that the zeroed slots hold
+  // nothing.
+  std::array<char32_t, 256> code_point_plus_one_{};
+  std::array<int8_t, 256> width_{};
+};
 
 // `text` with every code point replaced by its simple upper-case mapping,
 // except inside escape runs (ESC up to and including the next "m"), which

@@ -40,7 +40,8 @@ constexpr const char* kOtherListAnswer =
 class LoopbackClient : public platform::HttpClient {
  public:
   LoopbackClient(const TestServer& server, const std::string& ca_file)
-      : base_(server.Url("")), real_(platform::NewSystemHttpClient(ca_file)) {}
+      : base_(server.Url("")),
+        real_(platform::NewSystemHttpClient(ca_file, {})) {}
 
   Result<platform::HttpResponse> Send(
       const platform::HttpRequest& request) override {
@@ -417,7 +418,7 @@ TEST(ServiceOverHttps, ThePlatformClientRefusesALineBreakOnItsOwnToo) {
       .headers = {{"X-Action", "list"},
                   {"X-Auth-Password", "pa55\r\nX-Admin: yes"}}};
   Result<platform::HttpResponse> got =
-      platform::NewSystemHttpClient(testCa())->Send(request);
+      platform::NewSystemHttpClient(testCa(), {})->Send(request);
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(
       "cannot send header \"X-Auth-Password\": its value holds a CR, LF or "

@@ -20,7 +20,7 @@ TEST(ViewMessageBlocks, PrintsFieldsWithoutAnyBytes) {
   cmd.IncludeBody = true;
   fakes::CapturingConsole console;
 
-  cmd.RenderTable(response, console);
+  cmd.RenderTable(response, console, text::EastAsianMode::kOff);
 
   EXPECT_EQ(
       "ID:  42\n"

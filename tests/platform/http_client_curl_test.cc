@@ -34,7 +34,7 @@ TEST(CurlHttpClient, RefusesAHeaderValueWithALineBreakOrNul) {
       {"CR at the end", "secret\r"},
       {"NUL", std::string("sec\0ret", 7)},
   };
-  auto client = NewSystemHttpClient("");
+  auto client = NewSystemHttpClient("", {});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Result<HttpResponse> got =
@@ -59,7 +59,7 @@ TEST(CurlHttpClient, RefusesHeaderNamesThatAreNoTokens) {
       {"X-Target\r\nX-Admin", "cannot send a header with an invalid name"},
       {"X-Tärget", "cannot send a header with an invalid name"},
   };
-  auto client = NewSystemHttpClient("");
+  auto client = NewSystemHttpClient("", {});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Result<HttpResponse> got = client->Send(requestWith(c.name, "v"));
@@ -88,7 +88,7 @@ TEST(CurlHttpClient, RefusesWhatItWillNotSend) {
        {.method = "POST", .url = kClosedPort, .headers = {}},
        "unsupported HTTP method: only GET requests are sent"},
   };
-  auto client = NewSystemHttpClient("");
+  auto client = NewSystemHttpClient("", {});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Result<HttpResponse> got = client->Send(c.request);
@@ -98,7 +98,7 @@ TEST(CurlHttpClient, RefusesWhatItWillNotSend) {
 }
 
 TEST(CurlHttpClient, NamesAnExtraCaFileItCannotRead) {
-  auto client = NewSystemHttpClient("/nonexistent/mxarc-test-ca.pem");
+  auto client = NewSystemHttpClient("/nonexistent/mxarc-test-ca.pem", {});
   Result<HttpResponse> got = client->Send(requestWith("X-Target-User", ""));
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(
@@ -108,7 +108,7 @@ TEST(CurlHttpClient, NamesAnExtraCaFileItCannotRead) {
 }
 
 TEST(CurlHttpClient, ReportsARefusedConnectionOnOneLineWithItsDetail) {
-  auto client = NewSystemHttpClient("");
+  auto client = NewSystemHttpClient("", {});
   Result<HttpResponse> got =
       client->Send(requestWith("X-Auth-Password", "secret"));
   ASSERT_FALSE(got.ok());

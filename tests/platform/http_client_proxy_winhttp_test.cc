@@ -5,6 +5,8 @@
 // request's headers to the proxy, the client refuses every proxy; the
 // tests check that instead of the tunnel there.
 
+#include <windows.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -14,13 +16,8 @@
 
 #include "gtest/gtest.h"
 #include "platform/http_client.h"
-
-// clang-format off
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-// clang-format on
+#include "platform/process.h"
+#include "platform/proxy_settings.h"
 
 namespace mxarc::platform {
 namespace {
@@ -89,7 +86,8 @@ TEST(WinHttpProxy, GoesThroughTheProxyOfHttpsProxy) {
   const std::string before = readFile(*mxarc_test_proxy_log);
   setVariable("https_proxy", "http://127.0.0.1:" + *mxarc_test_proxy_port);
   Result<HttpResponse> answer =
-      NewSystemHttpClient("")->Send(get(serviceUrl(*mxarc_test_server_port)));
+      NewSystemHttpClient("", ProxyFromEnvironment(EnvironmentValue))
+          ->Send(get(serviceUrl(*mxarc_test_server_port)));
   if (underWine()) {
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(
@@ -133,7 +131,8 @@ TEST(WinHttpProxy, GoesDirectlyWhenNoProxyNamesTheHost) {
     setVariable("https_proxy", c.https_proxy);
     setVariable("no_proxy", c.no_proxy);
     Result<HttpResponse> answer =
-        NewSystemHttpClient("")->Send(get(serviceUrl(*mxarc_test_server_port)));
+        NewSystemHttpClient("", ProxyFromEnvironment(EnvironmentValue))
+            ->Send(get(serviceUrl(*mxarc_test_server_port)));
     ASSERT_TRUE(answer.ok()) << answer.error().message();
     EXPECT_EQ("hello", answer.value().body);
   }
@@ -150,13 +149,15 @@ TEST(WinHttpProxy, AProxyThatRefusesOrIsMissingIsAnError) {
   setVariable("https_proxy",
               "http://127.0.0.1:" + *mxarc_test_refusing_proxy_port);
   Result<HttpResponse> refused =
-      NewSystemHttpClient("")->Send(get(serviceUrl(*mxarc_test_server_port)));
+      NewSystemHttpClient("", ProxyFromEnvironment(EnvironmentValue))
+          ->Send(get(serviceUrl(*mxarc_test_server_port)));
   ASSERT_FALSE(refused.ok()) << refused.value().status;
   EXPECT_EQ("CONNECT tunnel failed, response 403", refused.error().message());
 
   setVariable("https_proxy", "http://127.0.0.1:1");
   Result<HttpResponse> missing =
-      NewSystemHttpClient("")->Send(get(serviceUrl(*mxarc_test_server_port)));
+      NewSystemHttpClient("", ProxyFromEnvironment(EnvironmentValue))
+          ->Send(get(serviceUrl(*mxarc_test_server_port)));
   ASSERT_FALSE(missing.ok()) << missing.value().status;
   EXPECT_EQ("A connection with the server could not be established",
             missing.error().message());
@@ -174,7 +175,8 @@ TEST(WinHttpProxy, SendsTheCredentialsOfTheProxyUrlButNeverShowsThem) {
   setVariable("https_proxy",
               "http://mxuser:" + std::string(kProxyPassword) + at);
   Result<HttpResponse> accepted =
-      NewSystemHttpClient("")->Send(get(serviceUrl(*mxarc_test_server_port)));
+      NewSystemHttpClient("", ProxyFromEnvironment(EnvironmentValue))
+          ->Send(get(serviceUrl(*mxarc_test_server_port)));
   ASSERT_TRUE(accepted.ok()) << accepted.error().message();
   EXPECT_EQ("hello", accepted.value().body);
 
@@ -193,7 +195,8 @@ TEST(WinHttpProxy, SendsTheCredentialsOfTheProxyUrlButNeverShowsThem) {
     SCOPED_TRACE(c.name);
     setVariable("https_proxy", c.proxy);
     Result<HttpResponse> answer =
-        NewSystemHttpClient("")->Send(get(serviceUrl(*mxarc_test_server_port)));
+        NewSystemHttpClient("", ProxyFromEnvironment(EnvironmentValue))
+            ->Send(get(serviceUrl(*mxarc_test_server_port)));
     ASSERT_FALSE(answer.ok()) << answer.value().status;
     EXPECT_EQ(c.message, answer.error().message());
     expectNoProxyPassword(answer);
@@ -218,7 +221,8 @@ TEST(WinHttpProxy, RefusesProxiesItCannotUseWithoutShowingThePassword) {
     SCOPED_TRACE(c.message);
     setVariable("https_proxy", c.proxy);
     Result<HttpResponse> answer =
-        NewSystemHttpClient("")->Send(get("https://localhost:1/"));
+        NewSystemHttpClient("", ProxyFromEnvironment(EnvironmentValue))
+            ->Send(get("https://localhost:1/"));
     ASSERT_FALSE(answer.ok());
     EXPECT_EQ(c.message, answer.error().message());
     expectNoProxyPassword(answer);

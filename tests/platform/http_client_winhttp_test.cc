@@ -77,7 +77,7 @@ TEST(WinHttpClient, SendsHeaderValuesAsTheSameBytes) {
       {"/headers/latin", "exämple.com", "Jürgen.Müller@exämple.com"},
       {"/headers/wide", "例え.jp", "Дмитрий@пример.рф"},
   };
-  auto client = NewSystemHttpClient("");
+  auto client = NewSystemHttpClient("", {});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
     Result<HttpResponse> got = client->Send(
@@ -111,7 +111,7 @@ TEST(WinHttpClient, SendsHeaderValuesAsTheSameBytes) {
 TEST(WinHttpClient, NeverAltersBytesThatAreNotUtf8) {
   const std::optional<std::string> port = serverPort("MXARC_TEST_SERVER_PORT");
   if (!port) GTEST_SKIP() << "MXARC_TEST_SERVER_PORT" << kNoServer;
-  auto client = NewSystemHttpClient("");
+  auto client = NewSystemHttpClient("", {});
   Result<HttpResponse> got = client->Send(
       get(url(*port, "/headers/raw"), {{"X-Auth-User", "\xFF\xFE\x80"}}));
   const auto requests = receivedHeaders("/headers/raw");
@@ -143,7 +143,7 @@ TEST(WinHttpClient, HandsBackAnyStatusWithItsBody) {
       // A connection that breaks off in the body leaves what came before.
       {"/cut", 200, "abcd"},
   };
-  auto client = NewSystemHttpClient("");
+  auto client = NewSystemHttpClient("", {});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
     Result<HttpResponse> got = client->Send(get(url(*port, c.target)));
@@ -167,7 +167,7 @@ TEST(WinHttpClient, FollowsRedirectsOnlyWithinTheOrigin) {
       {"/redirect/other", 302, ""},
       {"/redirect/http", 301, ""},
   };
-  auto client = NewSystemHttpClient("");
+  auto client = NewSystemHttpClient("", {});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
     Result<HttpResponse> got = client->Send(
@@ -190,7 +190,7 @@ TEST(WinHttpClient, FollowsRedirectsOnlyWithinTheOrigin) {
 TEST(WinHttpClient, StopsAfterTenRedirects) {
   const std::optional<std::string> port = serverPort("MXARC_TEST_SERVER_PORT");
   if (!port) GTEST_SKIP() << "MXARC_TEST_SERVER_PORT" << kNoServer;
-  auto client = NewSystemHttpClient("");
+  auto client = NewSystemHttpClient("", {});
   Result<HttpResponse> got = client->Send(get(url(*port, "/redirect/loop")));
   ASSERT_FALSE(got.ok());
   EXPECT_EQ("too many redirects: more than 10 redirects",
@@ -205,7 +205,7 @@ TEST(WinHttpClient, RefusesServersItCannotTrust) {
     SCOPED_TRACE(variable);
     const std::optional<std::string> port = serverPort(variable);
     if (!port) GTEST_SKIP() << variable << kNoServer;
-    auto client = NewSystemHttpClient("");
+    auto client = NewSystemHttpClient("", {});
     Result<HttpResponse> got = client->Send(get(url(*port, "/")));
     ASSERT_FALSE(got.ok());
     EXPECT_FALSE(got.error().message().empty());
@@ -239,7 +239,7 @@ TEST(WinHttpClient, RefusesUnsafeRequestsBeforeSendingAnything) {
        "unsupported HTTP method: only GET requests are sent"},
       {get("not a url"), "invalid URL: not a url"},
   };
-  auto client = NewSystemHttpClient("");
+  auto client = NewSystemHttpClient("", {});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
     Result<HttpResponse> got = client->Send(c.request);

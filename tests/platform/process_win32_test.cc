@@ -1,16 +1,11 @@
-// Our header comes before <windows.h>, which would rename
-// GetEnvironmentVariable in it.
-// clang-format off
 #include "platform/process.h"
+
 #include <windows.h>
-// clang-format on
 
 #include <optional>
 #include <string>
 
 #include "gtest/gtest.h"
-
-#undef GetEnvironmentVariable
 
 namespace mxarc::platform {
 namespace {
@@ -30,7 +25,7 @@ TEST(WindowsProcess, ReadsEnvironmentVariablesAsUtf8) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.want.value_or("(unset)"));
     ASSERT_TRUE(::SetEnvironmentVariableW(L"MXARC_TEST_VARIABLE", c.value));
-    EXPECT_EQ(c.want, GetEnvironmentVariable("MXARC_TEST_VARIABLE"));
+    EXPECT_EQ(c.want, EnvironmentValue("MXARC_TEST_VARIABLE"));
   }
   ::SetEnvironmentVariableW(L"MXARC_TEST_VARIABLE", nullptr);
 }
@@ -38,7 +33,7 @@ TEST(WindowsProcess, ReadsEnvironmentVariablesAsUtf8) {
 TEST(WindowsProcess, ReadsLongEnvironmentValuesWhole) {
   const std::wstring value(5000, L'\u00E9');
   ASSERT_TRUE(::SetEnvironmentVariableW(L"MXARC_TEST_LONG", value.c_str()));
-  std::optional<std::string> got = GetEnvironmentVariable("MXARC_TEST_LONG");
+  std::optional<std::string> got = EnvironmentValue("MXARC_TEST_LONG");
   ::SetEnvironmentVariableW(L"MXARC_TEST_LONG", nullptr);
   std::string want;
   for (int i = 0; i < 5000; ++i) want += "é";

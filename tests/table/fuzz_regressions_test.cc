@@ -13,7 +13,6 @@ namespace {
 // free bytes, and the copy's "copy" overwrote the start of the original's
 // "original", which printed as "copyinal".
 TEST(ResultTableCopy, GrowsApartFromItsOriginal) {
-  text::SetEastAsianMode(text::EastAsianMode::kOff);
   ResultTable original;
   original.AddRow({"first"});
   ResultTable copy = original;
@@ -52,7 +51,6 @@ TEST(ResultTableCopy, GrowsApartFromItsOriginal) {
 
 // A table moved away from must not write into the blocks it handed over.
 TEST(ResultTableCopy, MovedFromTableLeavesTheNewOwnerAlone) {
-  text::SetEastAsianMode(text::EastAsianMode::kOff);
   ResultTable source;
   source.AddRow({"kept"});
   ResultTable moved = std::move(source);

@@ -90,8 +90,8 @@ struct TableCase {
 };
 
 // The table with the rows kept by AddRow.
-ResultTable storedTable(const TableCase& c) {
-  ResultTable table;
+ResultTable storedTable(const TableCase& c, text::EastAsianMode mode) {
+  ResultTable table(mode);
   if (!c.header.empty()) table.AddHeader(valuesOf(c.header));
   for (const TestRow& row : c.rows) table.AddRow(valuesOf(row));
   if (c.has_footer) table.AddFooter(valuesOf(c.footer));
@@ -99,8 +99,8 @@ ResultTable storedTable(const TableCase& c) {
 }
 
 // The same table without rows, for a RowSource to fill.
-ResultTable emptyTable(const TableCase& c) {
-  ResultTable table;
+ResultTable emptyTable(const TableCase& c, text::EastAsianMode mode) {
+  ResultTable table(mode);
   if (!c.header.empty()) table.AddHeader(valuesOf(c.header));
   if (c.has_footer) table.AddFooter(valuesOf(c.footer));
   return table;
@@ -118,15 +118,7 @@ std::string repeated(std::string_view piece, size_t count) {
   return out;
 }
 
-class ResultTableRows : public testing::Test {
- protected:
-  void TearDown() override { text::SetEastAsianMode(saved_); }
-
- private:
-  text::EastAsianMode saved_ = text::CurrentEastAsianMode();
-};
-
-TEST_F(ResultTableRows, GivesTheSameBytesAsStoredRows) {
+TEST(ResultTableRows, GivesTheSameBytesAsStoredRows) {
   const int64_t kLeast = std::numeric_limits<int64_t>::min();
   const int64_t kMost = std::numeric_limits<int64_t>::max();
   const uint64_t kMostUnsigned = std::numeric_limits<uint64_t>::max();
@@ -207,19 +199,18 @@ TEST_F(ResultTableRows, GivesTheSameBytesAsStoredRows) {
       SCOPED_TRACE(std::string(c.name) + (mode == text::EastAsianMode::kOn
                                               ? ", east asian"
                                               : ", narrow"));
-      text::SetEastAsianMode(mode);
-      const std::string expected = storedTable(c).Render();
+      const std::string expected = storedTable(c, mode).Render();
       ReusingSource rows(c.rows, mostCells(c.rows));
-      EXPECT_EQ(expected, emptyTable(c).Render(rows));
+      EXPECT_EQ(expected, emptyTable(c, mode).Render(rows));
       // A source may say its rows have more cells than any has.
       ReusingSource roomy(c.rows, mostCells(c.rows) + 3);
-      EXPECT_EQ(expected, emptyTable(c).Render(roomy));
+      EXPECT_EQ(expected, emptyTable(c, mode).Render(roomy));
     }
   }
 }
 
 // Cases whose bytes are spelt out, so both ways cannot go wrong alike.
-TEST_F(ResultTableRows, LaysOutGivenRows) {
+TEST(ResultTableRows, LaysOutGivenRows) {
   struct Case {
     std::string_view name;
     text::EastAsianMode mode;
@@ -280,8 +271,7 @@ TEST_F(ResultTableRows, LaysOutGivenRows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    text::SetEastAsianMode(c.mode);
-    ResultTable table;
+    ResultTable table(c.mode);
     table.AddHeader({"ID", "Text"});
     table.AddFooter({"Total:", 2});
     ReusingSource rows(c.rows, 2);
@@ -289,8 +279,7 @@ TEST_F(ResultTableRows, LaysOutGivenRows) {
   }
 }
 
-TEST_F(ResultTableRows, AsksForEveryRowOnceToMeasureAndOnceToWrite) {
-  text::SetEastAsianMode(text::EastAsianMode::kOff);
+TEST(ResultTableRows, AsksForEveryRowOnceToMeasureAndOnceToWrite) {
   const std::vector<TestRow> given = {{"a"}, {"b", "c"}, {int64_t{1}}};
   ReusingSource rows(given, 2);
   ResultTable table;
@@ -299,8 +288,7 @@ TEST_F(ResultTableRows, AsksForEveryRowOnceToMeasureAndOnceToWrite) {
   EXPECT_EQ((std::vector<size_t>{0, 1, 2, 0, 1, 2}), rows.asked);
 }
 
-TEST_F(ResultTableRows, TakesRowsFromAFunction) {
-  text::SetEastAsianMode(text::EastAsianMode::kOff);
+TEST(ResultTableRows, TakesRowsFromAFunction) {
   const std::vector<std::string> names = {"ann", "bo"};
   RowsFrom rows(names.size(), 2, [&](size_t i, std::span<CellValue> cells) {
     cells[0] = static_cast<int32_t>(i + 1);
@@ -321,8 +309,7 @@ TEST_F(ResultTableRows, TakesRowsFromAFunction) {
 
 // Printing goes out in chunks; rows put together in the writer's buffer
 // must land whole whatever the room left when each one starts.
-TEST_F(ResultTableRows, PrintsLongTablesLikeRender) {
-  text::SetEastAsianMode(text::EastAsianMode::kOff);
+TEST(ResultTableRows, PrintsLongTablesLikeRender) {
   std::vector<TestRow> given;
   for (int64_t i = 0; i < 30000; ++i) {
     given.push_back({i, repeated("x", static_cast<size_t>(i % 37)),
@@ -331,8 +318,8 @@ TEST_F(ResultTableRows, PrintsLongTablesLikeRender) {
   TableCase c{"long", {"ID", "Text", "More"}, given, true, {"Total:", "3"}};
   ReusingSource rows(c.rows, 3);
   fakes::CapturingConsole console;
-  emptyTable(c).Print(console, rows);
-  EXPECT_EQ(storedTable(c).Render(), console.out());
+  emptyTable(c, text::EastAsianMode::kOff).Print(console, rows);
+  EXPECT_EQ(storedTable(c, text::EastAsianMode::kOff).Render(), console.out());
   EXPECT_TRUE(console.err().empty());
 }
 

@@ -4,22 +4,9 @@
 #include <string_view>
 
 #include "table/result_table.h"
-#include "text/east_asian_mode.h"
 
 namespace mxarc::table {
 namespace {
-
-class ResultTableStorage : public testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = text::CurrentEastAsianMode();
-    text::SetEastAsianMode(text::EastAsianMode::kOff);
-  }
-  void TearDown() override { text::SetEastAsianMode(saved_); }
-
- private:
-  text::EastAsianMode saved_ = text::EastAsianMode::kOff;
-};
 
 // `line` written `count` times.
 std::string repeated(std::string_view line, int count) {
@@ -28,7 +15,7 @@ std::string repeated(std::string_view line, int count) {
   return out;
 }
 
-TEST_F(ResultTableStorage, ShowsBorrowedTextsCleanedLikeCopies) {
+TEST(ResultTableStorage, ShowsBorrowedTextsCleanedLikeCopies) {
   const std::string subject = "a\tb\r\nc";
   const std::string received = "2021-10-04 09:15";
   ResultTable table;
@@ -51,7 +38,7 @@ TEST_F(ResultTableStorage, ShowsBorrowedTextsCleanedLikeCopies) {
 // Rows are kept in blocks of growing size (256 cells first); rows that do
 // not fit where the last block ends, empty rows and a row longer than a
 // block must all come out in order with their own cells.
-TEST_F(ResultTableStorage, KeepsRowsInOrderAcrossBlocks) {
+TEST(ResultTableStorage, KeepsRowsInOrderAcrossBlocks) {
   ResultTable table;
   table.AddHeader({"A"});
   for (int i = 0; i < 255; ++i) table.AddRow({"x"});
@@ -70,7 +57,7 @@ TEST_F(ResultTableStorage, KeepsRowsInOrderAcrossBlocks) {
   EXPECT_EQ(expected, table.Render());
 }
 
-TEST_F(ResultTableStorage, KeepsARowLongerThanABlock) {
+TEST(ResultTableStorage, KeepsARowLongerThanABlock) {
   ResultTable table;
   table.AddRow({"b"});
   std::vector<CellValue> wide(300, CellValue("a"));
@@ -84,7 +71,7 @@ TEST_F(ResultTableStorage, KeepsARowLongerThanABlock) {
   EXPECT_EQ(expected, table.Render());
 }
 
-TEST_F(ResultTableStorage, CopiesOfATableShowTheSameCells) {
+TEST(ResultTableStorage, CopiesOfATableShowTheSameCells) {
   ResultTable original;
   std::string text = "kept\tcopy";
   original.AddHeader({"T", "N"});

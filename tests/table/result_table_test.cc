@@ -44,19 +44,6 @@ class RecordingConsole : public platform::Console {
   size_t failed = 0;
 };
 
-// Sets the process-wide East Asian mode for one test and restores it.
-class ScopedEastAsianMode {
- public:
-  explicit ScopedEastAsianMode(text::EastAsianMode mode)
-      : saved_(text::CurrentEastAsianMode()) {
-    text::SetEastAsianMode(mode);
-  }
-  ~ScopedEastAsianMode() { text::SetEastAsianMode(saved_); }
-
- private:
-  text::EastAsianMode saved_;
-};
-
 ResultTable ListTable(
     std::initializer_list<std::pair<int32_t, const char*>> rows) {
   ResultTable table;
@@ -240,7 +227,6 @@ TEST(ResultTable, SplitsAFooterWhenNoOtherCellHasALineFeed) {
 }
 
 TEST(ResultTable, MeasuresWideAndCombiningCharacters) {
-  ScopedEastAsianMode mode(text::EastAsianMode::kOff);
   ResultTable table;
   table.AddHeader({"ID", "Subject"});
   table.AddRow({1, "日本語"});
@@ -266,7 +252,6 @@ TEST(ResultTable, MeasuresWideAndCombiningCharacters) {
 // Widths measured once are used again when the row is written, in the order
 // the cells came, across a row of several lines and a cleaned text.
 TEST(ResultTable, WritesEachCellAtTheWidthItWasMeasuredAt) {
-  ScopedEastAsianMode mode(text::EastAsianMode::kOff);
   ResultTable table;
   table.AddHeader({"ID", "Text", "More"});
   table.AddRow({1, "日本\nx", "\u00E9"});
@@ -286,10 +271,10 @@ TEST(ResultTable, WritesEachCellAtTheWidthItWasMeasuredAt) {
       table.Render());
 }
 
-// Kinds are kept only from the first text past printable ASCII on: one that
-// comes after many plain ones is still written at its width.
+// Kinds are kept two bits a text, 32 to a word: a text past printable ASCII
+// that comes after many plain ones, words later, is still written at its
+// width, and so are the plain ones after it.
 TEST(ResultTable, WritesTextsPastManyPlainOnesAtTheirWidth) {
-  ScopedEastAsianMode mode(text::EastAsianMode::kOff);
   ResultTable table;
   table.AddHeader({"T"});
   std::string expected = "+-------+\n| T     |\n+-------+\n";
@@ -327,8 +312,7 @@ TEST(ResultTable, CountsCyrillicTwiceInEastAsianMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode == text::EastAsianMode::kOn ? "on" : "off");
-    ScopedEastAsianMode mode(c.mode);
-    ResultTable table;
+    ResultTable table(c.mode);
     table.AddHeader({"ID", "Subject"});
     table.AddRow({1, "Спасо"});
     table.AddRow({2, "日本"});

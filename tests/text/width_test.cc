@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/utf8.h"
+
 namespace mxarc::text {
 namespace {
 
@@ -110,13 +112,13 @@ TEST(DisplayWidth, CountsTerminalColumns) {
   }
 }
 
-TEST(DisplayWidth, UsesTheProcessWideMode) {
-  SetEastAsianMode(EastAsianMode::kOn);
-  EXPECT_EQ(EastAsianMode::kOn, CurrentEastAsianMode());
-  EXPECT_EQ(10u, DisplayWidth("Спасо"));
-  SetEastAsianMode(EastAsianMode::kOff);
-  EXPECT_EQ(EastAsianMode::kOff, CurrentEastAsianMode());
-  EXPECT_EQ(5u, DisplayWidth("Спасо"));
+TEST(WidthMeter, MeasuresInItsOwnMode) {
+  WidthMeter on(EastAsianMode::kOn);
+  WidthMeter off(EastAsianMode::kOff);
+  EXPECT_EQ(10u, on.Width("Спасо"));
+  EXPECT_EQ(5u, off.Width("Спасо"));
+  EXPECT_EQ(6u, on.Width("日本語"));
+  EXPECT_EQ(6u, off.Width("日本語"));
 }
 
 TEST(UpperCase, MapsEachCodePointOutsideEscapeRuns) {
@@ -237,24 +239,24 @@ TEST(CodePointWidth, AgreesWithTheDataFilesForEveryCodePoint) {
   EXPECT_EQ(1, CodePointWidth(0x110000, EastAsianMode::kOn));
 }
 
-// Widths are kept from one call to the next, one slot per low byte: code
-// points that share a slot, asked in turns, twice each and in both modes,
-// still get their own widths.
-TEST(CodePointWidth, KeepsNoWidthForTheWrongCodePoint) {
-  std::vector<int> off(kCodePoints);
-  std::vector<int> on(kCodePoints);
-  for (char32_t cp = 0; cp < kCodePoints; ++cp) {
-    off[cp] = CodePointWidth(cp, EastAsianMode::kOff);
-    on[cp] = CodePointWidth(cp, EastAsianMode::kOn);
-  }
-  int failures = 0;
-  for (char32_t slot = 0; slot < 256; ++slot) {
-    for (char32_t cp = slot; cp < kCodePoints && failures < 20; cp += 256) {
-      for (int again = 0; again < 2; ++again) {
-        if (CodePointWidth(cp, EastAsianMode::kOn) != on[cp] ||
-            CodePointWidth(cp, EastAsianMode::kOff) != off[cp]) {
-          ADD_FAILURE() << std::hex << "U+" << static_cast<unsigned>(cp);
-          ++failures;
+// A meter keeps widths from one call to the next, one slot per low byte:
+// code points that share a slot, asked in turns and twice each, still get
+// the widths DisplayWidth gives them, in both modes. Every code point is
+// asked for as its UTF-8 bytes, surrogates too, which are invalid bytes.
+TEST(WidthMeter, KeepsNoWidthForTheWrongCodePoint) {
+  for (const EastAsianMode mode : {EastAsianMode::kOff, EastAsianMode::kOn}) {
+    SCOPED_TRACE(mode == EastAsianMode::kOn ? "on" : "off");
+    WidthMeter meter(mode);
+    int failures = 0;
+    for (char32_t slot = 0; slot < 256; ++slot) {
+      for (char32_t cp = slot; cp < kCodePoints && failures < 20; cp += 256) {
+        char bytes[4];
+        const std::string_view text(bytes, EncodeUtf8(cp, bytes));
+        for (int again = 0; again < 2; ++again) {
+          if (meter.Width(text) != DisplayWidth(text, mode)) {
+            ADD_FAILURE() << std::hex << "U+" << static_cast<unsigned>(cp);
+            ++failures;
+          }
         }
       }
     }
