@@ -650,10 +650,11 @@ Tokenizer::Outcome Tokenizer::ReadTextElement(std::string_view* name,
       return Outcome::kNotHere;
     }
   }
-  // The end tag must follow at once and name the element exactly as
-  // written; anything else is read again by Read().
+  // The end tag must follow at once, whole, and name the element exactly as
+  // written; anything else is read again by Read(). A text ends at a '<' but
+  // a CDATA section at its "]]>", so the '<' is tested as well.
   const size_t length = name_end - name_start;
-  if (n - pos_ < length + 3 || p[pos_ + 1] != '/' ||
+  if (n - pos_ < length + 3 || p[pos_] != '<' || p[pos_ + 1] != '/' ||
       !sameName(p + pos_ + 2, p + name_start, length, p + n) ||
       p[pos_ + 2 + length] != '>') {
     pos_ = start;

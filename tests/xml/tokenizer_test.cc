@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mxarc::xml {
 namespace {
@@ -611,8 +612,44 @@ TEST(XmlTokenizer, ReadsTextElementsInOneStepOrNotAtAll) {
        "unexpected EOF"},
       {"<a><1b>x</1b></a>",
        "<a> error: XML syntax error on line 1: invalid XML name: 1b"},
+      // After a CDATA section the end tag's '<' is not there to be found.
+      {"<a><b><![CDATA[hi]]>Q/b></a>",
+       "<a> <b> \"hi\" \"Q/b>\" error: XML syntax error on line 1: element "
+       "<b> closed by </a>"},
   };
   check(std::begin(cases), std::end(cases));
+}
+
+// Valid fields of each form the one-step read takes (text, one CDATA
+// section) or meets and leaves to Read() (text and CDATA mixed, no text),
+// each broken at every markup byte by deleting, doubling or replacing it:
+// the one-step read must give exactly the tokens, or the fault, that Read()
+// gives alone.
+TEST(XmlTokenizer, OneStepReadGivesWhatReadGivesForNearMisses) {
+  static const std::string_view fields[] = {
+      "<f>x&amp;y;</f>",         "<f>&#65;[]</f>",
+      "<f><![CDATA[x]y;]]></f>", "<f>x<![CDATA[y]]></f>",
+      "<f><![CDATA[x]]>y</f>",   "<f></f>",
+  };
+  constexpr std::string_view kMarkup = "</>[]&;";
+  for (const std::string_view field : fields) {
+    for (size_t at = 0; at < field.size(); ++at) {
+      if (kMarkup.find(field[at]) == std::string_view::npos) continue;
+      const std::string before(field.substr(0, at));
+      const std::string after(field.substr(at + 1));
+      std::vector<std::string> broken = {
+          before + after, before + field[at] + field[at] + after};
+      for (const char other : std::string("Q") + std::string(kMarkup)) {
+        if (other != field[at]) broken.push_back(before + other + after);
+      }
+      for (const std::string& b : broken) {
+        const std::string document = "<r>" + b + "<g>z</g></r>";
+        SCOPED_TRACE(testing::Message() << "document: " << document);
+        EXPECT_EQ(tokens(document),
+                  tokens(document, Tokenizer::Scanning::kBulk, false, true));
+      }
+    }
+  }
 }
 
 TEST(XmlTokenizer, KeepsReturningTheFirstError) {
