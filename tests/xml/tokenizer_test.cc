@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,6 +121,10 @@ TEST(XmlTokenizer, ReadsWellFormedDocuments) {
       {"<r\n\tx\n=\n'1'\n></r\n>", "<r> </r> "},
       {"<r a='x]]>y'/>", "<r> </r> "},
       {"<r a='&lt;&#60;'/>", "<r> </r> "},
+      // A text that reads as written after one that does not.
+      {"<r>&amp;<![CDATA[&amp;]]></r>", "<r> \"&\" \"&amp;\" </r> "},
+      {"<r><a>&amp;</a><b><![CDATA[&amp;]]></b></r>",
+       "<r> <a> \"&\" </a> <b> \"&amp;\" </b> </r> "},
   };
   check(std::begin(cases), std::end(cases));
 }
@@ -297,6 +303,10 @@ TEST(XmlTokenizer, RejectsMalformedDocuments) {
       {"<r><x></b:x></r>",
        "<r> <x> error: XML syntax error on line 1: element <x> closed by "
        "</b:x>: namespace prefix \"\" is not \"b\""},
+      // A colon at the end is part of the local name.
+      {"<r><a:></b:></r>",
+       "<r> <a:> error: XML syntax error on line 1: element <a:> closed by "
+       "</b:>"},
       // Comments, CDATA and other markup.
       {"<!-x-><r/>",
        "error: XML syntax error on line 1: invalid sequence <!- not part of "
@@ -392,6 +402,9 @@ TEST(XmlTokenizer, CountsTheLineOfTheFault) {
       {"<!--\n--\n-->",
        "error: XML syntax error on line 3: invalid sequence \"--\" not "
        "allowed in comments"},
+      {"<r>a\n]]></r>",
+       "<r> error: XML syntax error on line 2: unescaped ]]> not in CDATA "
+       "section"},
       {"<r>\n</r\n\nx>",
        "<r> \"\n\" error: XML syntax error on line 4: invalid characters "
        "between "
@@ -650,6 +663,56 @@ TEST(XmlTokenizer, OneStepReadGivesWhatReadGivesForNearMisses) {
       }
     }
   }
+}
+
+// A document cut short after each of its bytes, in an exact-size buffer so
+// that AddressSanitizer sees any read past the end: every reader stops at
+// the end with the fault of an unfinished document, on the last line.
+TEST(XmlTokenizer, ReportsTheEndOfEveryCutDocument) {
+  constexpr std::string_view kDocument =
+      "<r a='1'\n b =\n\"2\"><s\n/><t x='y'>t&amp;\n</t\n><![CDATA[c\n]]>"
+      "<!--c\n--><?p d\n?><u>v</u></r>";
+  for (size_t size = 0; size < kDocument.size(); ++size) {
+    const std::string_view cut = kDocument.substr(0, size);
+    const auto buffer = std::make_unique<char[]>(size);
+    std::copy(cut.begin(), cut.end(), buffer.get());
+    const std::string_view document(buffer.get(), size);
+    SCOPED_TRACE(testing::Message() << "document: " << cut);
+    const size_t cdata = cut.find("<![CDATA[");
+    const bool in_cdata = cdata != std::string_view::npos &&
+                          cut.find("]]>", cdata) == std::string_view::npos;
+    std::string expected = "EOF";
+    if (size > 0) {
+      expected =
+          "XML syntax error on line " +
+          std::to_string(1 + std::count(cut.begin(), cut.end(), '\n')) +
+          (in_cdata ? ": unexpected EOF in CDATA section" : ": unexpected EOF");
+    }
+    for (const Tokenizer::Scanning scanning :
+         {Tokenizer::Scanning::kBulk, Tokenizer::Scanning::kScalar}) {
+      for (const bool text_elements : {false, true}) {
+        const std::string read =
+            tokens(document, scanning, false, text_elements);
+        const size_t error = read.rfind("error: ");
+        ASSERT_NE(std::string::npos, error) << read;
+        EXPECT_EQ(expected, read.substr(error + 7));
+      }
+    }
+  }
+}
+
+// A fault inside a text that the one-step read takes is its own failure,
+// not a read left to Read().
+TEST(XmlTokenizer, OneStepReadFailsOnAFaultInItsText) {
+  Tokenizer reader("<a>\n<b>x&bad;y</b></a>");
+  Token token;
+  ASSERT_TRUE(reader.Read(&token));
+  ASSERT_TRUE(reader.Read(&token));
+  std::string_view name;
+  EXPECT_EQ(Tokenizer::Outcome::kFailed, reader.ReadTextElement(&name, &token));
+  EXPECT_EQ("b", name);
+  EXPECT_EQ("XML syntax error on line 2: invalid character entity &bad;",
+            reader.error().message());
 }
 
 TEST(XmlTokenizer, KeepsReturningTheFirstError) {
