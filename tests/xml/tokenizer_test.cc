@@ -15,16 +15,14 @@ namespace {
 // Reads the whole document and writes each token in a compact form:
 // <p:x> and </x> for elements, "text" for character data, !text! for a
 // comment, ?target|body? for a processing instruction, <!text> for a
-// directive; a failure ends the list with "error: " and its text. Text runs
-// are searched as `scanning` says; with `keep_markup`, the document is read
-// by a reader that keeps markup, and texts are written as they decode; with
+// directive; a failure ends the list with "error: " and its text. Texts are
+// written as they decode. Text runs are searched as `scanning` says; with
 // `text_elements`, every element that ReadTextElement takes is read with it
 // and written as the three tokens it stands for.
 std::string tokens(std::string_view document,
                    Tokenizer::Scanning scanning = Tokenizer::Scanning::kBulk,
-                   bool keep_markup = false, bool text_elements = false) {
-  Tokenizer reader = keep_markup ? Tokenizer::KeepingMarkup(document, scanning)
-                                 : Tokenizer(document, scanning);
+                   bool text_elements = false) {
+  Tokenizer reader(document, scanning);
   std::string out;
   // Appends piece by piece: GCC 12 at -O3 reports a false overlapping copy
   // (-Wrestrict) for a literal + std::string chain.
@@ -90,9 +88,7 @@ void check(const Case* begin, const Case* end) {
     EXPECT_EQ(c->expected,
               tokens(c->document, Tokenizer::Scanning::kBulk, true));
     EXPECT_EQ(c->expected,
-              tokens(c->document, Tokenizer::Scanning::kBulk, false, true));
-    EXPECT_EQ(c->expected,
-              tokens(c->document, Tokenizer::Scanning::kScalar, true, true));
+              tokens(c->document, Tokenizer::Scanning::kScalar, true));
   }
 }
 
@@ -524,9 +520,9 @@ TEST(XmlTokenizer, RejectsInvalidUtf8Anywhere) {
   check(std::begin(cases), std::end(cases));
 }
 
-// A reader that keeps markup hands out every text as a view into the
-// document; a text that references or carriage returns change comes as
-// written, with the form that says how it decodes.
+// The reader hands out every text as a view into the document; a text that
+// references or carriage returns change comes as written, with the form that
+// says how it decodes.
 TEST(XmlTokenizer, KeepsMarkupOfChangedTexts) {
   struct MarkupCase {
     std::string_view document;
@@ -554,7 +550,7 @@ TEST(XmlTokenizer, KeepsMarkupOfChangedTexts) {
   };
   for (const MarkupCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "document: " << c.document);
-    Tokenizer reader = Tokenizer::KeepingMarkup(c.document);
+    Tokenizer reader(c.document);
     Token token;
     ASSERT_TRUE(reader.Read(&token));
     ASSERT_TRUE(reader.Read(&token));
@@ -659,7 +655,7 @@ TEST(XmlTokenizer, OneStepReadGivesWhatReadGivesForNearMisses) {
         const std::string document = "<r>" + b + "<g>z</g></r>";
         SCOPED_TRACE(testing::Message() << "document: " << document);
         EXPECT_EQ(tokens(document),
-                  tokens(document, Tokenizer::Scanning::kBulk, false, true));
+                  tokens(document, Tokenizer::Scanning::kBulk, true));
       }
     }
   }
@@ -691,8 +687,7 @@ TEST(XmlTokenizer, ReportsTheEndOfEveryCutDocument) {
     for (const Tokenizer::Scanning scanning :
          {Tokenizer::Scanning::kBulk, Tokenizer::Scanning::kScalar}) {
       for (const bool text_elements : {false, true}) {
-        const std::string read =
-            tokens(document, scanning, false, text_elements);
+        const std::string read = tokens(document, scanning, text_elements);
         const size_t error = read.rfind("error: ");
         ASSERT_NE(std::string::npos, error) << read;
         EXPECT_EQ(expected, read.substr(error + 7));
