@@ -1,8 +1,6 @@
 #include "xml/tokenizer.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -36,21 +34,13 @@ Name splitName(std::string_view whole, size_t colon) {
   return {whole.substr(0, colon), whole.substr(colon + 1)};
 }
 
-// Whether the `length` bytes at `a` are those at `b`, which lies before it;
-// the input ends at `end`. Names are short: most are compared as one word,
-// which costs less than a call to memcmp.
-bool sameName(const char* a, const char* b, size_t length, const char* end) {
-  if (std::endian::native == std::endian::little && length <= 8 &&
-      end - a >= 8) {
-    uint64_t x;
-    uint64_t y;
-    std::memcpy(&x, a, sizeof x);
-    std::memcpy(&y, b, sizeof y);
-    const uint64_t wanted =
-        length == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * length)) - 1;
-    return ((x ^ y) & wanted) == 0;
+// Whether the bytes at `at` are those of `name`; there are at least as
+// many. Names are short: a plain loop costs less than a call to memcmp.
+bool sameName(const char* at, std::string_view name) {
+  for (size_t k = 0; k < name.size(); ++k) {
+    if (at[k] != name[k]) return false;
   }
-  return std::memcmp(a, b, length) == 0;
+  return true;
 }
 
 }  // namespace
@@ -139,11 +129,8 @@ bool Tokenizer::readName(Name* name, std::string_view* whole) {
   if (pos_ >= in_.size()) return failEof();
   *whole = in_.substr(start, pos_ - start);
   if (whole->empty()) return true;
-  const unsigned char first = static_cast<unsigned char>((*whole)[0]);
-  const bool plain_start = (first >= 'A' && first <= 'Z') ||
-                           (first >= 'a' && first <= 'z') || first == '_' ||
-                           first == ':';
-  if (!(ascii && plain_start) && !IsName(*whole)) {
+  if (!(ascii && IsNameStartChar(static_cast<unsigned char>((*whole)[0]))) &&
+      !IsName(*whole)) {
     return fail(pos_, InvalidNameReason(*whole));
   }
   *name = splitName(*whole, colon);
@@ -288,15 +275,8 @@ bool Tokenizer::readEndTag(Token* token) {
   // settled by one comparison without reading and checking the name again.
   if (!open_.empty()) {
     const std::string_view expected = wholeName(open_.back());
-    // Names are short: a plain loop costs less than a call to memcmp.
-    const auto sameName = [&] {
-      const char* p = in_.data() + pos_;
-      for (size_t k = 0; k < expected.size(); ++k) {
-        if (p[k] != expected[k]) return false;
-      }
-      return true;
-    };
-    if (in_.size() - pos_ > expected.size() && sameName() &&
+    if (in_.size() - pos_ > expected.size() &&
+        sameName(in_.data() + pos_, expected) &&
         in_[pos_ + expected.size()] == '>') {
       pos_ += expected.size() + 1;
       token->kind = TokenKind::kEndElement;
@@ -583,8 +563,7 @@ Tokenizer::Outcome Tokenizer::ReadTextElement(std::string_view* name,
   // a CDATA section at its "]]>", so the '<' is tested as well.
   const size_t length = name_end - name_start;
   if (n - pos_ < length + 3 || p[pos_] != '<' || p[pos_ + 1] != '/' ||
-      !sameName(p + pos_ + 2, p + name_start, length, p + n) ||
-      p[pos_ + 2 + length] != '>') {
+      !sameName(p + pos_ + 2, *name) || p[pos_ + 2 + length] != '>') {
     pos_ = start;
     return Outcome::kNotHere;
   }
