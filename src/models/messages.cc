@@ -340,13 +340,8 @@ std::string_view TextStorage::KeepDecoded(const xml::MarkupText& text) {
   char* const at = room(text.bytes().size());
   char* end = at;
   xml::ForEachDecodedPiece(text, [&end](std::string_view piece) {
-    // Many pieces are one character a reference stands for.
-    if (piece.size() == 1) {
-      *end++ = piece[0];
-    } else {
-      std::memcpy(end, piece.data(), piece.size());
-      end += piece.size();
-    }
+    std::memcpy(end, piece.data(), piece.size());
+    end += piece.size();
   });
   const size_t size = static_cast<size_t>(end - at);
   free_ += size;
