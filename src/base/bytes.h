@@ -112,7 +112,9 @@ class PortableBlock {
   // The high bit of each lane, lane k in bit k.
   unsigned HighBits() const {
     unsigned mask = 0;
-    for (size_t k = 0; k < 16; ++k) mask |= (lanes_[k] >> 7u) << k;
+    for (size_t k = 0; k < 16; ++k) {
+      mask |= static_cast<unsigned>(lanes_[k] >> 7) << k;
+    }
     return mask;
   }
 
