@@ -46,7 +46,7 @@ constexpr bool IsPlainNameByte(unsigned char c) {
 // Whether a name made of plain name bytes may start with `c`: an ASCII
 // letter or '_'.
 constexpr bool IsPlainNameStart(unsigned char c) {
-  return IsPlainNameByte(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
 namespace internal {

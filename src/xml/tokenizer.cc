@@ -35,12 +35,9 @@ Name splitName(std::string_view whole, size_t colon) {
 }
 
 // Whether the bytes at `at` are those of `name`; there are at least as
-// many. Names are short: a plain loop costs less than a call to memcmp.
+// many.
 bool sameName(const char* at, std::string_view name) {
-  for (size_t k = 0; k < name.size(); ++k) {
-    if (at[k] != name[k]) return false;
-  }
-  return true;
+  return std::memcmp(at, name.data(), name.size()) == 0;
 }
 
 }  // namespace
