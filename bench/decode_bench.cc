@@ -1,5 +1,7 @@
 // Decode speed of the response records: builds a large list answer and a
-// large details answer in memory, decodes each a few times and prints MB/s.
+// large details answer in memory, decodes each a few times the way the
+// program does (from bytes the record keeps, as a read file is) and prints
+// MB/s.
 // With a directory argument it also writes both documents there, so other
 // tools can be timed on the same bytes.
 
@@ -8,9 +10,11 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "models/messages.h"
+#include "platform/file_bytes.h"
 
 namespace {
 
@@ -57,11 +61,13 @@ void measure(const char* name, const std::string& document) {
   double best = 1e30;
   double best_cpu = 1e30;
   size_t rows = 0;
+  const std::shared_ptr<mxarc::platform::FileBytes> bytes =
+      mxarc::platform::BytesInMemory(document);
   for (int round = 0; round < 5; ++round) {
     Response response;
     const double cpu_start = cpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    const mxarc::Result<void> result = response.FromXML(document);
+    const mxarc::Result<void> result = response.FromXML(bytes);
     const auto stop = std::chrono::steady_clock::now();
     best_cpu = std::min(best_cpu, cpuSeconds() - cpu_start);
     if (!result.ok()) {

@@ -1,9 +1,8 @@
-// Reads the same bytes three times, searching text runs 16 bytes at a time,
-// byte by byte, and 16 at a time keeping the markup of changed texts, and
-// requires the same tokens (kind, name, text; a kept text as it decodes),
-// the same depth and offset after each, and the same error. A fourth reader
-// takes every element it can in one step (ReadTextElement), which must
-// stand for exactly the tokens the plain reader gives there. The searches
+// Reads the same bytes twice, searching text runs 16 bytes at a time and
+// byte by byte, and requires the same tokens (kind, name, text and its
+// form), the same depth and offset after each, and the same error. A third
+// reader takes every element it can in one step (ReadTextElement), which
+// must stand for exactly the tokens the plain reader gives there. The searches
 // themselves are held against each other from every start in the input,
 // which lies in a buffer of its exact size, so a read past the end shows.
 
@@ -46,24 +45,11 @@ void checkSearches(const char* p, size_t n) {
   }
 }
 
+// The same token, its text at the same place in the document.
 bool same(const Token& a, const Token& b) {
   return a.kind == b.kind && a.name.prefix == b.name.prefix &&
-         a.name.local == b.name.local && a.text == b.text &&
-         a.form == mxarc::xml::TextForm::kPlain &&
-         b.form == mxarc::xml::TextForm::kPlain;
-}
-
-// `kept` from a reader that keeps markup, `plain` from one that does not:
-// the same token once the kept text is decoded, which lies in `document`.
-bool sameDecoded(const Token& plain, const Token& kept,
-                 std::string_view document) {
-  if (kept.form == mxarc::xml::TextForm::kPlain) return same(plain, kept);
-  return plain.kind == TokenKind::kCharData &&
-         kept.kind == TokenKind::kCharData &&
-         kept.text.data() >= document.data() &&
-         kept.text.data() + kept.text.size() <=
-             document.data() + document.size() &&
-         mxarc::xml::Decoded({kept.text, kept.form}) == plain.text;
+         a.name.local == b.name.local && a.text.data() == b.text.data() &&
+         a.text.size() == b.text.size() && a.form == b.form;
 }
 
 // Reads `document` with one-step elements wherever they can be taken and
@@ -94,8 +80,7 @@ void checkTextElements(std::string_view document) {
       }
       if (!got.text.empty()) {
         next();
-        if (expected.kind != TokenKind::kCharData ||
-            expected.text != got.text) {
+        if (expected.kind != TokenKind::kCharData || !same(expected, got)) {
           std::abort();
         }
       }
@@ -132,29 +117,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkTextElements(document);
   Tokenizer bulk(document, Tokenizer::Scanning::kBulk);
   Tokenizer scalar(document, Tokenizer::Scanning::kScalar);
-  Tokenizer keeping = Tokenizer::KeepingMarkup(document);
   Token from_bulk;
   Token from_scalar;
-  Token from_keeping;
   // No document of n bytes has more than n + 2 tokens.
   for (size_t calls = 0; calls <= size + 2; ++calls) {
     const bool bulk_ok = bulk.Read(&from_bulk);
     const bool scalar_ok = scalar.Read(&from_scalar);
-    const bool keeping_ok = keeping.Read(&from_keeping);
-    if (bulk_ok != scalar_ok || bulk_ok != keeping_ok) std::abort();
+    if (bulk_ok != scalar_ok) std::abort();
     if (!bulk_ok) {
-      if (bulk.error().message() != scalar.error().message() ||
-          bulk.error().message() != keeping.error().message()) {
-        std::abort();
-      }
+      if (bulk.error().message() != scalar.error().message()) std::abort();
       return 0;
     }
     if (!same(from_bulk, from_scalar) || bulk.depth() != scalar.depth() ||
         bulk.offset() != scalar.offset()) {
-      std::abort();
-    }
-    if (!sameDecoded(from_bulk, from_keeping, document) ||
-        bulk.depth() != keeping.depth() || bulk.offset() != keeping.offset()) {
       std::abort();
     }
     if (from_bulk.kind == TokenKind::kEndOfDocument) return 0;

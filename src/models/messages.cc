@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -99,13 +98,10 @@ void reserveAhead(Rows& rows, size_t rows_start, size_t offset,
 
 // The text of the field being read. Most fields are one piece of character
 // data, which is kept as it lies in the document until the field ends; only
-// a field of several pieces, or a piece that must be read as decoded (one
-// from the reader's buffer, or one still in markup that is not kept so), is
-// gathered, decoded, in `joined`.
+// a field of several pieces, or a piece still in markup that must be read
+// as decoded, is gathered, decoded, in `joined`.
 class PendingText {
  public:
-  explicit PendingText(std::string_view document) : document_(document) {}
-
   void Start() {
     pieces_ = 0;
     joined_.clear();
@@ -113,7 +109,7 @@ class PendingText {
   }
 
   void Add(std::string_view piece, xml::TextForm form) {
-    if (pieces_++ == 0 && inDocument(piece)) {
+    if (pieces_++ == 0) {
       single_ = {piece, form};
       return;
     }
@@ -125,8 +121,7 @@ class PendingText {
   }
 
   // The text as read so far, decoded; valid until the next call of Start()
-  // or Add() and, for a piece from the reader's buffer, until the reader's
-  // next token.
+  // or Add().
   std::string_view View() {
     if (pieces_ == 0) return {};
     if (!use_joined_ && single_.form() != xml::TextForm::kPlain) {
@@ -137,67 +132,53 @@ class PendingText {
   }
 
   // The lasting text: a view into the document when it stands there as it
-  // reads and `in_place` allows, else a decoded copy in `storage`.
-  std::string_view Finish(TextStorage& storage, bool in_place) {
+  // reads, else a decoded copy in `storage`.
+  std::string_view Finish(TextStorage& storage) {
     if (pieces_ == 1 && !use_joined_) {
       if (single_.form() != xml::TextForm::kPlain) {
         return storage.KeepDecoded(single_);
       }
-      if (in_place) return single_.bytes();
+      return single_.bytes();
     }
     return storage.Keep(View());
   }
 
-  // The same, except that a single piece in the document is kept as it is
-  // written there even where it is still markup.
-  xml::MarkupText FinishMarkup(TextStorage& storage, bool in_place) {
-    if (in_place && pieces_ == 1 && !use_joined_) return single_;
+  // The same, except that a single piece is kept as it is written in the
+  // document even where it is still markup.
+  xml::MarkupText FinishMarkup(TextStorage& storage) {
+    if (pieces_ == 1 && !use_joined_) return single_;
     return {storage.Keep(View()), xml::TextForm::kPlain};
   }
 
  private:
-  bool inDocument(std::string_view piece) const {
-    const std::less_equal<> at_most;
-    return at_most(document_.data(), piece.data()) &&
-           at_most(piece.data() + piece.size(),
-                   document_.data() + document_.size());
-  }
-
   void append(const xml::MarkupText& piece) {
     xml::ForEachDecodedPiece(
         piece, [this](std::string_view decoded) { joined_.append(decoded); });
   }
 
-  std::string_view document_;
   xml::MarkupText single_;
   std::string joined_;
   size_t pieces_ = 0;
   bool use_joined_ = false;
 };
 
-// Decodes the document into `response`. Walks the tokens with a depth
-// counter and no recursion, so any nesting depth is fine. With `answer`, the
-// document is its bytes, and texts standing in it as they read are kept as
-// views into it.
+// Decodes the answer `answer` into `response`. Walks the tokens with a
+// depth counter and no recursion, so any nesting depth is fine. Texts that
+// stand in the answer as they read are kept as views into it; only texts
+// that references or line ends change are copied, into small blocks, and
+// bodies not even those.
 template <typename Response>
-Result<void> decodeDocument(
-    std::string_view document, Response& response,
-    std::shared_ptr<platform::FileBytes> answer = nullptr) {
+Result<void> decodeDocument(std::shared_ptr<platform::FileBytes> answer,
+                            Response& response) {
   using Row = typename decltype(response.Rows)::value_type;
   XMLName& response_name = response.XMLResponse;
   auto& rows = response.Rows;
-  // Decoded texts are never longer than the markup they come from, so the
-  // document's size is room enough for all of them. Kept in the answer,
-  // only texts that references or line ends change are copied, into small
-  // blocks, and bodies not even those.
+  const std::string_view document = answer->view();
   // A record decoded into before keeps its rows, and they their texts.
-  const bool in_place = answer != nullptr;
-  auto storage = std::make_shared<TextStorage>(in_place ? 0 : document.size(),
-                                               std::move(response.Storage),
+  auto storage = std::make_shared<TextStorage>(0, std::move(response.Storage),
                                                std::move(answer));
   response.Storage = storage;
-  xml::Tokenizer reader = in_place ? xml::Tokenizer::KeepingMarkup(document)
-                                   : xml::Tokenizer(document);
+  xml::Tokenizer reader(document);
   xml::Token token;
   for (;;) {
     if (!reader.Read(&token)) return reader.error();
@@ -216,17 +197,17 @@ Result<void> decodeDocument(
   size_t skip_depth = 0;  // while skipping, the skipped element's depth
   Row* row = nullptr;
   FieldTarget field;
-  PendingText text(document);
+  PendingText text;
   // Stores the text gathered for `field` once its element ends, or, given
-  // `plain`, that text instead: one that stands in the kept answer as it
-  // reads, which needs no gathering.
+  // `plain`, that text instead: one that stands in the answer as it reads,
+  // which needs no gathering.
   const auto finishField = [&](const std::string_view* plain =
                                    nullptr) -> Result<void> {
     if (field.kind == FieldTarget::Kind::kText) {
-      *field.text = plain ? *plain : text.Finish(*storage, in_place);
+      *field.text = plain ? *plain : text.Finish(*storage);
     } else if (field.kind == FieldTarget::Kind::kMarkup) {
-      *field.markup = plain ? xml::MarkupText(*plain)
-                            : text.FinishMarkup(*storage, in_place);
+      *field.markup =
+          plain ? xml::MarkupText(*plain) : text.FinishMarkup(*storage);
     } else if (field.kind == FieldTarget::Kind::kId) {
       Result<int32_t> id = ParseId(plain ? *plain : text.View());
       if (!id.ok()) return id.error();
@@ -251,7 +232,7 @@ Result<void> decodeDocument(
       if (outcome == xml::Tokenizer::Outcome::kFailed) return reader.error();
       if (outcome == xml::Tokenizer::Outcome::kRead) {
         field = fieldOf(element, *row);
-        if (in_place && token.form == xml::TextForm::kPlain) {
+        if (token.form == xml::TextForm::kPlain) {
           if (Result<void> done = finishField(&token.text); !done.ok()) {
             return done;
           }
@@ -322,13 +303,26 @@ Result<void> decodeDocument(
 // as a failure like any other: the containers that hold them throw
 // std::bad_alloc, which would otherwise end the run with an abort.
 template <typename Response>
-Result<void> decodeHeld(std::string_view document, Response& response,
-                        std::shared_ptr<platform::FileBytes> answer = nullptr) {
+Result<void> decodeHeld(std::shared_ptr<platform::FileBytes> answer,
+                        Response& response) {
   try {
-    return decodeDocument(document, response, std::move(answer));
+    return decodeDocument(std::move(answer), response);
   } catch (const std::bad_alloc&) {
     return Error(std::string(platform::kAnswerTooLarge));
   }
+}
+
+// The same for a document the caller owns: it is copied first, so that it
+// is read the one way every answer is read.
+template <typename Response>
+Result<void> decodeCopy(std::string_view document, Response& response) {
+  std::shared_ptr<platform::FileBytes> answer;
+  try {
+    answer = platform::BytesInMemory(std::string(document));
+  } catch (const std::bad_alloc&) {
+    return Error(std::string(platform::kAnswerTooLarge));
+  }
+  return decodeHeld(std::move(answer), response);
 }
 
 }  // namespace
@@ -377,13 +371,8 @@ std::string_view TextStorage::KeepDecoded(const xml::MarkupText& text) {
   char* const at = room(text.bytes().size());
   char* end = at;
   xml::ForEachDecodedPiece(text, [&end](std::string_view piece) {
-    // Many pieces are one character a reference stands for.
-    if (piece.size() == 1) {
-      *end++ = piece[0];
-    } else {
-      std::memcpy(end, piece.data(), piece.size());
-      end += piece.size();
-    }
+    std::memcpy(end, piece.data(), piece.size());
+    end += piece.size();
   });
   const size_t size = static_cast<size_t>(end - at);
   free_ += size;
@@ -393,23 +382,21 @@ std::string_view TextStorage::KeepDecoded(const xml::MarkupText& text) {
 }
 
 Result<void> ListMessagesResponse::FromXML(std::string_view document) {
-  return decodeHeld(document, *this);
+  return decodeCopy(document, *this);
 }
 
 Result<void> ListMessagesResponse::FromXML(
     std::shared_ptr<platform::FileBytes> document) {
-  const std::string_view bytes = document->view();
-  return decodeHeld(bytes, *this, std::move(document));
+  return decodeHeld(std::move(document), *this);
 }
 
 Result<void> ViewMessageResponse::FromXML(std::string_view document) {
-  return decodeHeld(document, *this);
+  return decodeCopy(document, *this);
 }
 
 Result<void> ViewMessageResponse::FromXML(
     std::shared_ptr<platform::FileBytes> document) {
-  const std::string_view bytes = document->view();
-  return decodeHeld(bytes, *this, std::move(document));
+  return decodeHeld(std::move(document), *this);
 }
 
 }  // namespace mxarc::models

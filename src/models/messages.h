@@ -100,14 +100,14 @@ struct ListMessagesResponse {
   // The texts the rows view into.
   std::shared_ptr<const TextStorage> Storage;
 
-  // Decodes one whole XML document into this fresh record; the texts are
-  // copied, so the document may go when this returns. On failure the
-  // record's contents are of no use.
-  Result<void> FromXML(std::string_view document);
-  // The same for a document the record keeps: texts that stand in it as
-  // they read are views into it, and the record holds it alive. Only texts
-  // that references or line ends change are copied.
+  // Decodes one whole XML document into this fresh record, which keeps the
+  // document: texts that stand in it as they read are views into it, and
+  // the record holds it alive. Only texts that references or line ends
+  // change are copied. On failure the record's contents are of no use.
   Result<void> FromXML(std::shared_ptr<platform::FileBytes> document);
+  // The same for a document the caller owns: the record keeps a copy, so
+  // the document may go when this returns.
+  Result<void> FromXML(std::string_view document);
 };
 
 struct ViewMessageResponseRow {
@@ -134,15 +134,15 @@ struct ViewMessageResponse {
   // The texts the rows view into.
   std::shared_ptr<const TextStorage> Storage;
 
-  // Decodes one whole XML document into this fresh record; the texts are
-  // copied, so the document may go when this returns. On failure the
-  // record's contents are of no use.
-  Result<void> FromXML(std::string_view document);
-  // The same for a document the record keeps: texts that stand in it as
-  // they read are views into it, and the record holds it alive. Only texts
-  // that references or line ends change are copied, and bodies not even
-  // those.
+  // Decodes one whole XML document into this fresh record, which keeps the
+  // document: texts that stand in it as they read are views into it, and
+  // the record holds it alive. Only texts that references or line ends
+  // change are copied, and bodies not even those. On failure the record's
+  // contents are of no use.
   Result<void> FromXML(std::shared_ptr<platform::FileBytes> document);
+  // The same for a document the caller owns: the record keeps a copy, so
+  // the document may go when this returns.
+  Result<void> FromXML(std::string_view document);
 };
 
 }  // namespace mxarc::models

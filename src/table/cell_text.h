@@ -7,11 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "base/ascii.h"
+#include "base/bytes.h"
 
 // How the table looks at a cell's text: whether it is printable ASCII (as
 // wide as it is long), whether it holds a tab or a carriage return, and the
@@ -20,17 +16,6 @@
 
 namespace mxarc::table {
 namespace cell_text_detail {
-
-constexpr uint64_t kEachByte = 0x0101010101010101;
-constexpr uint64_t kHighBits = 0x8080808080808080;
-
-// Whether one of the eight bytes in `word` is `c`: the bytes equal to `c`
-// become zero, and subtracting one from a zero byte sets its high bit (a
-// borrow can set more, but only above a zero byte).
-inline bool hasByte(uint64_t word, unsigned char c) {
-  const uint64_t x = word ^ (kEachByte * c);
-  return ((x - kEachByte) & ~x & kHighBits) != 0;
-}
 
 // Whether `word_matches` holds for any eight bytes of `text`, taken a word
 // at a time. The last word overlaps the one before it; a text shorter than
@@ -41,21 +26,19 @@ bool anyWordMatches(std::string_view text, WordTest word_matches) {
   const size_t n = text.size();
   uint64_t word;
   if (n < 8) {
-    word = kEachByte * ' ';
+    word = bytes::kEachByte * ' ';
     if (n > 0) std::memcpy(&word, p, n);
     return word_matches(word);
   }
   for (size_t i = 0; i < n - 8; i += 8) {
-    std::memcpy(&word, p + i, sizeof word);
-    if (word_matches(word)) return true;
+    if (word_matches(bytes::LoadWord(p + i))) return true;
   }
-  std::memcpy(&word, p + n - 8, sizeof word);
-  return word_matches(word);
+  return word_matches(bytes::LoadWord(p + n - 8));
 }
 
 // Whether the eight bytes in `word` are all printable ASCII (0x20 to 0x7E).
 inline bool isPlainWord(uint64_t word) {
-  return NotPrintableAsciiBytes(word) == 0;
+  return bytes::NotPrintableAsciiBytes(word) == 0;
 }
 
 }  // namespace cell_text_detail
@@ -63,9 +46,9 @@ inline bool isPlainWord(uint64_t word) {
 // Whether `text` holds a tab or a carriage return, which a cell does not
 // show as they are.
 inline bool NeedsCleaning(std::string_view text) {
-  using cell_text_detail::hasByte;
+  using bytes::HasByte;
   return cell_text_detail::anyWordMatches(text, [](uint64_t word) {
-    return hasByte(word, '\t') || hasByte(word, '\r');
+    return HasByte(word, '\t') || HasByte(word, '\r');
   });
 }
 
@@ -78,50 +61,43 @@ enum class TextKind {
 // What `text` is, in one pass that stops at the first tab or carriage
 // return; eight bytes at a time.
 inline TextKind KindOfTextInWords(std::string_view text) {
-  using cell_text_detail::hasByte;
+  using bytes::HasByte;
   bool plain = true;
   const bool cleaning =
       cell_text_detail::anyWordMatches(text, [&plain](uint64_t word) {
         if (plain && cell_text_detail::isPlainWord(word)) return false;
         plain = false;
-        return hasByte(word, '\t') || hasByte(word, '\r');
+        return HasByte(word, '\t') || HasByte(word, '\r');
       });
   if (cleaning) return TextKind::kCleaning;
   return plain ? TextKind::kPlain : TextKind::kClean;
 }
 
-// What `text` is: sixteen bytes at a time where the target allows (always
-// on x86-64), for a text of at least sixteen bytes; the last block overlaps
-// the one before it.
+// What `text` is: sixteen bytes at a time, for a text of at least sixteen
+// bytes; the last block overlaps the one before it.
 inline TextKind KindOfText(std::string_view text) {
-#if defined(__SSE2__)
   const size_t n = text.size();
   if (n >= 16) {
+    using bytes::Block;
     const char* p = text.data();
     // Signed bytes: one comparison with 0x20 finds the controls and every
     // byte from 0x80 on.
-    const __m128i space = _mm_set1_epi8(0x20);
-    const __m128i del = _mm_set1_epi8(0x7F);
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i carriage_return = _mm_set1_epi8('\r');
-    __m128i not_plain = _mm_setzero_si128();
-    __m128i cleaning = _mm_setzero_si128();
+    const Block space = Block::Splat(0x20);
+    const Block del = Block::Splat(0x7F);
+    const Block tab = Block::Splat('\t');
+    const Block carriage_return = Block::Splat('\r');
+    Block not_plain = Block::Splat(0);
+    Block cleaning = Block::Splat(0);
     for (size_t i = 0;; i += 16) {
       const size_t at = std::min(i, n - 16);
-      const __m128i v =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-      not_plain = _mm_or_si128(not_plain, _mm_or_si128(_mm_cmplt_epi8(v, space),
-                                                       _mm_cmpeq_epi8(v, del)));
-      cleaning = _mm_or_si128(cleaning,
-                              _mm_or_si128(_mm_cmpeq_epi8(v, tab),
-                                           _mm_cmpeq_epi8(v, carriage_return)));
+      const Block v = Block::Load(p + at);
+      not_plain = not_plain | LessSigned(v, space) | Equal(v, del);
+      cleaning = cleaning | Equal(v, tab) | Equal(v, carriage_return);
       if (at == n - 16) break;
     }
-    if (_mm_movemask_epi8(cleaning) != 0) return TextKind::kCleaning;
-    return _mm_movemask_epi8(not_plain) != 0 ? TextKind::kClean
-                                             : TextKind::kPlain;
+    if (cleaning.HighBits() != 0) return TextKind::kCleaning;
+    return not_plain.HighBits() != 0 ? TextKind::kClean : TextKind::kPlain;
   }
-#endif
   return KindOfTextInWords(text);
 }
 

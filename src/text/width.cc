@@ -1,11 +1,9 @@
 #include "text/width.h"
 
 #include <array>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 
-#include "base/ascii.h"
+#include "base/bytes.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
 
@@ -20,22 +18,6 @@ constexpr char kEscape = '\x1b';
 size_t skipEscapeRun(std::string_view text, size_t pos) {
   const size_t m = text.find('m', pos + 1);
   return m == std::string_view::npos ? text.size() : m + 1;
-}
-
-// The eight bytes at `p`, marked as NotPrintableAsciiBytes marks them.
-uint64_t notPlainBytes(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  return NotPrintableAsciiBytes(word);
-}
-
-// How many of the eight bytes at `p` come before the first byte that is not
-// printable ASCII, given `not_plain` from notPlainBytes (not 0). Where the
-// first byte is the word's most significant, a carry runs towards it, so
-// there only the first byte is taken as known, and as not plain.
-size_t plainBytesBefore(uint64_t not_plain) {
-  if constexpr (std::endian::native != std::endian::little) return 0;
-  return static_cast<size_t>(std::countr_zero(not_plain)) / 8;
 }
 
 // The width of a code point past the Latin, Greek and Cyrillic letters, by
@@ -72,13 +54,14 @@ size_t measure(std::string_view text, WidthOf width_of) {
     // Most texts are mostly plain ASCII: eight bytes at a time, up to the
     // first that is not.
     if (size - pos >= 8) {
-      const uint64_t not_plain = notPlainBytes(text.data() + pos);
+      const uint64_t not_plain =
+          bytes::NotPrintableAsciiBytes(bytes::LoadWord(text.data() + pos));
       if (not_plain == 0) {
         width += 8;
         pos += 8;
         continue;
       }
-      const size_t plain = plainBytesBefore(not_plain);
+      const size_t plain = bytes::PrintableAsciiBytesBefore(not_plain);
       width += plain;
       pos += plain;
     }

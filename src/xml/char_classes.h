@@ -35,14 +35,27 @@ constexpr bool IsXmlSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// Whether `c` is a name byte of the common kind: an ASCII letter, digit,
+// '-', '.' or '_'. A name made of these alone, starting with a letter or
+// '_', needs no further check; ':' and bytes from 0x80 on do.
+constexpr bool IsPlainNameByte(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
+}
+
+// Whether a name made of plain name bytes may start with `c`: an ASCII
+// letter or '_'.
+constexpr bool IsPlainNameStart(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
 namespace internal {
 
 constexpr std::array<bool, 256> makeNameByteTable() {
   std::array<bool, 256> table{};
   for (int c = 0; c < 256; ++c) {
     table[static_cast<size_t>(c)] =
-        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-        (c >= '0' && c <= '9') || c == '_' || c == ':' || c == '.' || c == '-';
+        IsPlainNameByte(static_cast<unsigned char>(c)) || c == ':';
   }
   return table;
 }
@@ -50,9 +63,9 @@ inline constexpr std::array<bool, 256> kAsciiNameByte = makeNameByteTable();
 
 }  // namespace internal
 
-// Whether the ASCII byte `c` may appear in a name: letters, digits, "_",
-// ":", "." and "-". Bytes of 0x80 and above are never name bytes here; they
-// start characters that IsNameChar decides.
+// Whether the ASCII byte `c` may appear in a name: a plain name byte or
+// ':'. Bytes of 0x80 and above are never name bytes here; they start
+// characters that IsNameChar decides.
 constexpr bool IsAsciiNameByte(unsigned char c) {
   return internal::kAsciiNameByte[c];
 }

@@ -11,10 +11,10 @@
 
 namespace mxarc::xml {
 
-// How a text's bytes read. A reader that keeps markup hands out texts that
-// references or carriage returns would change as they are written, checked
-// but not replaced, so a long text that is only ever written out is read
-// once and never copied; ForEachDecodedPiece gives what they read as.
+// How a text's bytes read. The reader hands out texts that references or
+// carriage returns would change as they are written, checked but not
+// replaced, so a long text that is only ever written out is read once and
+// never copied; ForEachDecodedPiece gives what they read as.
 enum class TextForm : uint8_t {
   // The bytes are the text.
   kPlain,
@@ -82,19 +82,34 @@ inline size_t CommonReferenceLength(const char* p, size_t i, size_t n,
   return 0;
 }
 
-namespace internal {
+// A reference read from its '&': "&lt;", "&#10;", "&#x2014;".
+struct Reference {
+  enum class Status {
+    kRead,
+    // The text ends inside the reference.
+    kEof,
+    // The byte at `end` starts no UTF-8 character.
+    kInvalidUtf8,
+    // Not a reference to a predefined entity or to an XML character; the
+    // reference as far as it goes is text[at, end).
+    kInvalid,
+  };
+  Status status = Status::kInvalid;
+  // kRead: just past the ';'. Otherwise where reading stopped.
+  size_t end = 0;
+  // kRead: what the reference stands for.
+  char32_t code_point = 0;
+};
 
-// The code point of the well-formed reference `reference` ("&lt;",
-// "&#10;", "&#x2014;"), as the reader has checked it.
-char32_t ReferenceValue(std::string_view reference);
-
-}  // namespace internal
+// Reads the reference whose '&' is text[at]: the one rule for references,
+// by which the reader checks them and ForEachDecodedPiece decodes them.
+Reference ReadReference(std::string_view text, size_t at);
 
 // Calls `piece(std::string_view)` with what `text` reads as, in order, in
 // one or more pieces (none for an empty text): references replaced, and a
-// carriage return, alone or before a line feed, read as one line feed. The
-// bytes must be as a reader that keeps markup handed them out, so every
-// reference in them is well formed.
+// carriage return, alone or before a line feed, read as one line feed (the
+// one place where that rule is applied). The bytes must be as the reader
+// handed them out, so every reference in them is well formed.
 template <typename Piece>
 void ForEachDecodedPiece(const MarkupText& text, Piece piece) {
   const std::string_view bytes = text.bytes();
@@ -128,12 +143,11 @@ void ForEachDecodedPiece(const MarkupText& text, Piece piece) {
       from = i + length;
       continue;
     }
-    const size_t end = bytes.find(';', i);
+    const Reference reference = ReadReference(bytes, i);
     char encoded[4];
-    const size_t length = text::EncodeUtf8(
-        internal::ReferenceValue(bytes.substr(i, end + 1 - i)), encoded);
+    const size_t length = text::EncodeUtf8(reference.code_point, encoded);
     piece(std::string_view(encoded, length));
-    from = end + 1;
+    from = reference.end;
   }
   if (from < n) piece(bytes.substr(from));
 }

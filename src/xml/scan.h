@@ -5,18 +5,17 @@
 #include <bit>
 #include <cstddef>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "base/bytes.h"
+#include "xml/char_classes.h"
 
 namespace mxarc::xml {
 
 // Finding where the reader must look next inside runs of text, comments and
 // processing instructions. Each search comes twice: a byte loop (Scalar) and
-// one that tests 16 bytes at once with SSE2 (Bulk; SSE2 is always there on
-// x86-64, and other targets get the byte loop under the same name). Both
-// give the same answer for every input; the reader uses the bulk form and
-// the tests and a fuzzer check it against the byte loop.
+// one that tests 16 bytes at once (Bulk, with bytes::Block: SSE2 on x86-64,
+// plain C++ elsewhere). Both give the same answer for every input; the
+// reader uses the bulk form and the tests and a fuzzer check it against the
+// byte loop.
 
 namespace internal {
 
@@ -71,62 +70,33 @@ inline size_t FindChangeScalar(const char* p, size_t i, size_t n,
   return i;
 }
 
-// Whether `c` is a name byte of the common kind: an ASCII letter, digit,
-// '-', '.' or '_'. A name made of these alone, starting with a letter or
-// '_', needs no further check; ':' and bytes from 0x80 on do.
-constexpr bool IsPlainNameByte(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-         (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
-}
-
-// Whether a name made of plain name bytes may start with `c`: an ASCII
-// letter or '_'.
-constexpr bool IsPlainNameStart(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
 // The first position from `i` on whose byte is not IsPlainNameByte, or `n`.
 inline size_t FindNameEndScalar(const char* p, size_t i, size_t n) {
   while (i < n && IsPlainNameByte(static_cast<unsigned char>(p[i]))) ++i;
   return i;
 }
 
-#if defined(__SSE2__)
-
-namespace internal {
-
-// The first of the 16 lanes of `hits` that is set, or 16.
-inline size_t firstLane(__m128i hits) {
-  const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-  return mask == 0 ? 16 : static_cast<size_t>(std::countr_zero(mask));
-}
-
-}  // namespace internal
-
 inline size_t FindTextStopBulk(const char* p, size_t i, size_t n) {
+  using bytes::Block;
   // Signed bytes: one comparison with 0x20 finds the controls and, as
   // negative numbers, every byte from 0x80 on.
-  const __m128i space = _mm_set1_epi8(0x20);
-  const __m128i tab = _mm_set1_epi8('\t');
-  const __m128i line_feed = _mm_set1_epi8('\n');
-  const __m128i del = _mm_set1_epi8(0x7F);
-  const __m128i less = _mm_set1_epi8('<');
-  const __m128i amp = _mm_set1_epi8('&');
-  const __m128i bracket = _mm_set1_epi8(']');
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i apos = _mm_set1_epi8('\'');
+  const Block space = Block::Splat(0x20);
+  const Block tab = Block::Splat('\t');
+  const Block line_feed = Block::Splat('\n');
+  const Block del = Block::Splat(0x7F);
+  const Block less = Block::Splat('<');
+  const Block amp = Block::Splat('&');
+  const Block bracket = Block::Splat(']');
+  const Block quote = Block::Splat('"');
+  const Block apos = Block::Splat('\'');
   while (i + 16 <= n) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i low = _mm_andnot_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, line_feed)),
-        _mm_cmplt_epi8(v, space));
-    const __m128i markup = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, less), _mm_cmpeq_epi8(v, amp)),
-        _mm_or_si128(_mm_cmpeq_epi8(v, bracket), _mm_cmpeq_epi8(v, del)));
-    const __m128i quotes =
-        _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, apos));
-    const size_t lane =
-        internal::firstLane(_mm_or_si128(_mm_or_si128(low, markup), quotes));
+    const Block v = Block::Load(p + i);
+    const Block low =
+        AndNot(Equal(v, tab) | Equal(v, line_feed), LessSigned(v, space));
+    const Block markup =
+        Equal(v, less) | Equal(v, amp) | Equal(v, bracket) | Equal(v, del);
+    const Block quotes = Equal(v, quote) | Equal(v, apos);
+    const size_t lane = bytes::FirstLane((low | markup | quotes).HighBits());
     if (lane < 16) return i + lane;
     i += 16;
   }
@@ -134,12 +104,13 @@ inline size_t FindTextStopBulk(const char* p, size_t i, size_t n) {
 }
 
 inline size_t FindBodyStopBulk(const char* p, size_t i, size_t n, char stop) {
-  const __m128i space = _mm_set1_epi8(0x20);
-  const __m128i wanted = _mm_set1_epi8(stop);
+  using bytes::Block;
+  const Block space = Block::Splat(0x20);
+  const Block wanted = Block::Splat(stop);
   while (i + 16 <= n) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const size_t lane = internal::firstLane(
-        _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, wanted)));
+    const Block v = Block::Load(p + i);
+    const size_t lane =
+        bytes::FirstLane((LessSigned(v, space) | Equal(v, wanted)).HighBits());
     if (lane < 16) return i + lane;
     i += 16;
   }
@@ -147,27 +118,25 @@ inline size_t FindBodyStopBulk(const char* p, size_t i, size_t n, char stop) {
 }
 
 inline size_t FindNameEndBulk(const char* p, size_t i, size_t n) {
+  using bytes::Block;
   // A byte lies in [lo, lo + k) when, moved by 0x80 - lo, it is below
   // -128 + k as a signed byte. Letters are tested once, in lower case (the
   // 0x20 bit set), which no other byte turns into a letter.
-  const __m128i case_bit = _mm_set1_epi8(0x20);
-  const __m128i to_letters = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
-  const __m128i letters = _mm_set1_epi8(static_cast<char>(-128 + 26));
-  const __m128i to_digits = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
-  const __m128i digits = _mm_set1_epi8(static_cast<char>(-128 + 10));
-  const __m128i to_dash_dot = _mm_set1_epi8(static_cast<char>(0x80 - '-'));
-  const __m128i dash_dot = _mm_set1_epi8(static_cast<char>(-128 + 2));
-  const __m128i underscore = _mm_set1_epi8('_');
+  const Block case_bit = Block::Splat(0x20);
+  const Block to_letters = Block::Splat(static_cast<char>(0x80 - 'a'));
+  const Block letters = Block::Splat(static_cast<char>(-128 + 26));
+  const Block to_digits = Block::Splat(static_cast<char>(0x80 - '0'));
+  const Block digits = Block::Splat(static_cast<char>(-128 + 10));
+  const Block to_dash_dot = Block::Splat(static_cast<char>(0x80 - '-'));
+  const Block dash_dot = Block::Splat(static_cast<char>(-128 + 2));
+  const Block underscore = Block::Splat('_');
   while (i + 16 <= n) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const __m128i letter = _mm_cmplt_epi8(
-        _mm_add_epi8(_mm_or_si128(v, case_bit), to_letters), letters);
-    const __m128i digit = _mm_cmplt_epi8(_mm_add_epi8(v, to_digits), digits);
-    const __m128i punctuation =
-        _mm_or_si128(_mm_cmplt_epi8(_mm_add_epi8(v, to_dash_dot), dash_dot),
-                     _mm_cmpeq_epi8(v, underscore));
-    const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(_mm_or_si128(letter, digit), punctuation)));
+    const Block v = Block::Load(p + i);
+    const Block letter = LessSigned(Add(v | case_bit, to_letters), letters);
+    const Block digit = LessSigned(Add(v, to_digits), digits);
+    const Block punctuation =
+        LessSigned(Add(v, to_dash_dot), dash_dot) | Equal(v, underscore);
+    const unsigned plain = (letter | digit | punctuation).HighBits();
     if (plain != 0xFFFF) {
       return i + static_cast<size_t>(std::countr_one(plain));
     }
@@ -178,39 +147,19 @@ inline size_t FindNameEndBulk(const char* p, size_t i, size_t n) {
 
 inline size_t FindChangeBulk(const char* p, size_t i, size_t n,
                              bool references) {
-  const __m128i carriage_return = _mm_set1_epi8('\r');
+  using bytes::Block;
+  const Block carriage_return = Block::Splat('\r');
   // Without references, '&' is looked for as a second carriage return.
-  const __m128i amp = _mm_set1_epi8(references ? '&' : '\r');
+  const Block amp = Block::Splat(references ? '&' : '\r');
   while (i + 16 <= n) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    const size_t lane = internal::firstLane(_mm_or_si128(
-        _mm_cmpeq_epi8(v, carriage_return), _mm_cmpeq_epi8(v, amp)));
+    const Block v = Block::Load(p + i);
+    const size_t lane = bytes::FirstLane(
+        (Equal(v, carriage_return) | Equal(v, amp)).HighBits());
     if (lane < 16) return i + lane;
     i += 16;
   }
   return FindChangeScalar(p, i, n, references);
 }
-
-#else
-
-inline size_t FindNameEndBulk(const char* p, size_t i, size_t n) {
-  return FindNameEndScalar(p, i, n);
-}
-
-inline size_t FindChangeBulk(const char* p, size_t i, size_t n,
-                             bool references) {
-  return FindChangeScalar(p, i, n, references);
-}
-
-inline size_t FindTextStopBulk(const char* p, size_t i, size_t n) {
-  return FindTextStopScalar(p, i, n);
-}
-
-inline size_t FindBodyStopBulk(const char* p, size_t i, size_t n, char stop) {
-  return FindBodyStopScalar(p, i, n, stop);
-}
-
-#endif
 
 }  // namespace mxarc::xml
 

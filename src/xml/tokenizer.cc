@@ -1,8 +1,6 @@
 #include "xml/tokenizer.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -36,34 +34,16 @@ Name splitName(std::string_view whole, size_t colon) {
   return {whole.substr(0, colon), whole.substr(colon + 1)};
 }
 
-// Whether the `length` bytes at `a` are those at `b`, which lies before it;
-// the input ends at `end`. Names are short: most are compared as one word,
-// which costs less than a call to memcmp.
-bool sameName(const char* a, const char* b, size_t length, const char* end) {
-  if (std::endian::native == std::endian::little && length <= 8 &&
-      end - a >= 8) {
-    uint64_t x;
-    uint64_t y;
-    std::memcpy(&x, a, sizeof x);
-    std::memcpy(&y, b, sizeof y);
-    const uint64_t wanted =
-        length == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * length)) - 1;
-    return ((x ^ y) & wanted) == 0;
-  }
-  return std::memcmp(a, b, length) == 0;
+// Whether the bytes at `at` are those of `name`; there are at least as
+// many.
+bool sameName(const char* at, std::string_view name) {
+  return std::memcmp(at, name.data(), name.size()) == 0;
 }
 
 }  // namespace
 
 Tokenizer::Tokenizer(std::string_view document, Scanning scanning)
     : in_(document), bulk_(scanning == Scanning::kBulk) {}
-
-Tokenizer Tokenizer::KeepingMarkup(std::string_view document,
-                                   Scanning scanning) {
-  Tokenizer reader(document, scanning);
-  reader.keep_markup_ = true;
-  return reader;
-}
 
 [[gnu::always_inline]] inline size_t Tokenizer::findTextStop(size_t i) const {
   return bulk_ ? FindTextStopBulk(in_.data(), i, in_.size())
@@ -146,105 +126,49 @@ bool Tokenizer::readName(Name* name, std::string_view* whole) {
   if (pos_ >= in_.size()) return failEof();
   *whole = in_.substr(start, pos_ - start);
   if (whole->empty()) return true;
-  const unsigned char first = static_cast<unsigned char>((*whole)[0]);
-  const bool plain_start = (first >= 'A' && first <= 'Z') ||
-                           (first >= 'a' && first <= 'z') || first == '_' ||
-                           first == ':';
-  if (!(ascii && plain_start) && !IsName(*whole)) {
+  if (!(ascii && IsNameStartChar(static_cast<unsigned char>((*whole)[0]))) &&
+      !IsName(*whole)) {
     return fail(pos_, InvalidNameReason(*whole));
   }
   *name = splitName(*whole, colon);
   return true;
 }
 
-// Reads the reference that starts with the '&' at *i and leaves *i after it.
-bool Tokenizer::readReference(size_t* i, char32_t* code_point) {
-  const size_t start = *i;
-  size_t j = start + 1;
-  const size_t n = in_.size();
-  if (j >= n) return failEof();
-  bool ok = false;
-  if (in_[j] == '#') {
-    ++j;
-    if (j >= n) return failEof();
-    const bool hex = in_[j] == 'x';
-    if (hex) ++j;
-    const size_t digits_start = j;
-    uint32_t value = 0;
-    bool too_big = false;
-    for (; j < n; ++j) {
-      const char c = in_[j];
-      uint32_t digit;
-      if (c >= '0' && c <= '9') {
-        digit = static_cast<uint32_t>(c - '0');
-      } else if (hex && c >= 'a' && c <= 'f') {
-        digit = static_cast<uint32_t>(c - 'a' + 10);
-      } else if (hex && c >= 'A' && c <= 'F') {
-        digit = static_cast<uint32_t>(c - 'A' + 10);
-      } else {
-        break;
-      }
-      value = value * (hex ? 16u : 10u) + digit;
-      if (value > 0x10FFFF) {
-        too_big = true;
-        value = 0x110000;
-      }
-    }
-    if (j >= n) return failEof();
-    if (in_[j] == ';') {
-      ++j;
-      ok = j - 1 > digits_start && !too_big && IsXmlChar(value);
-      *code_point = value;
-    }
-  } else {
-    while (j < n) {
-      const unsigned char c = static_cast<unsigned char>(in_[j]);
-      if (c < 0x80) {
-        if (!IsAsciiNameByte(c)) break;
-        ++j;
-        continue;
-      }
-      const text::DecodedChar d = text::DecodeUtf8(in_, j);
-      if (!d.valid) return fail(j + 1, kInvalidUtf8);
-      j += d.length;
-    }
-    if (j >= n) return failEof();
-    if (in_[j] == ';') {
-      const char value =
-          PredefinedEntityValue(in_.substr(start + 1, j - start - 1));
-      ++j;
-      ok = value != 0;
-      *code_point = static_cast<unsigned char>(value);
-    }
+// Checks the reference that starts with the '&' at *i and leaves *i after
+// it.
+bool Tokenizer::readReference(size_t* i) {
+  const Reference reference = ReadReference(in_, *i);
+  switch (reference.status) {
+    case Reference::Status::kRead:
+      *i = reference.end;
+      return true;
+    case Reference::Status::kEof:
+      return failEof();
+    case Reference::Status::kInvalidUtf8:
+      return fail(reference.end + 1, kInvalidUtf8);
+    case Reference::Status::kInvalid:
+      break;
   }
-  if (!ok) return fail(j, InvalidEntityReason(in_.substr(start, j - start)));
-  *i = j;
-  return true;
+  return fail(reference.end,
+              InvalidEntityReason(in_.substr(*i, reference.end - *i)));
 }
 
 // Reads text from pos_: character data up to the next '<' or the end of the
 // input, a CDATA section's body up to "]]>", or an attribute value up to its
-// closing quote, into token->text (attribute values are only checked). The
-// text is a view into the document unless a reference or a carriage return
-// changed it; then it is built once in scratch_, or, for a reader that keeps
-// markup, handed out as written. The bytes before `plain_to`, where it lies
-// past pos_, are known to need no look.
+// closing quote, and checks it. Character data and CDATA sections come in
+// token->text as written, with token->form telling whether references or
+// carriage returns make them read otherwise (attribute values are only
+// checked). The bytes before `plain_to`, where it lies past pos_, are known
+// to need no look.
 bool Tokenizer::scanText(TextMode mode, char quote, Token* token,
                          size_t plain_to) {
   const char* p = in_.data();
   const size_t n = in_.size();
-  const bool build = mode != TextMode::kAttribute && !keep_markup_;
   const size_t start = pos_;
   size_t i = std::max(start, plain_to);
-  size_t flushed = start;
   bool changed = false;
   size_t end;   // where the text ends in the input
   size_t next;  // where reading goes on
-  if (build) scratch_.clear();
-  const auto flush = [&](size_t upto) {
-    if (build) scratch_.append(p + flushed, upto - flushed);
-    changed = true;
-  };
   for (;;) {
     i = findTextStop(i);
     if (i >= n) {
@@ -272,17 +196,13 @@ bool Tokenizer::scanText(TextMode mode, char quote, Token* token,
         ++i;
         continue;
       }
-      flush(i);
+      changed = true;
       char common;
       if (const size_t length = CommonReferenceLength(p, i, n, &common)) {
-        if (build) scratch_ += common;
         i += length;
-      } else {
-        char32_t code_point = 0;
-        if (!readReference(&i, &code_point)) return false;
-        if (build) text::AppendUtf8(scratch_, code_point);
+      } else if (!readReference(&i)) {
+        return false;
       }
-      flushed = i;
       continue;
     }
     if (c == ']') {
@@ -309,12 +229,9 @@ bool Tokenizer::scanText(TextMode mode, char quote, Token* token,
       continue;
     }
     if (c == '\r') {
-      // A carriage return, alone or before a line feed, reads as one line
-      // feed. One written as a reference stays what it is.
-      flush(i);
-      if (build) scratch_ += '\n';
-      i += i + 1 < n && p[i + 1] == '\n' ? 2 : 1;
-      flushed = i;
+      // A carriage return reads as a line feed (see ForEachDecodedPiece).
+      changed = true;
+      ++i;
       continue;
     }
     if (size_t length = CommonMultiByteLength(p, i, n)) {
@@ -329,15 +246,10 @@ bool Tokenizer::scanText(TextMode mode, char quote, Token* token,
   }
   pos_ = next;
   if (mode == TextMode::kAttribute) return true;
-  if (!changed) {
-    token->text = in_.substr(start, end - start);
-  } else if (keep_markup_) {
-    token->text = in_.substr(start, end - start);
+  token->text = in_.substr(start, end - start);
+  if (changed) {
     token->form = mode == TextMode::kCdata ? TextForm::kCdataMarkup
                                            : TextForm::kCharDataMarkup;
-  } else {
-    scratch_.append(p + flushed, end - flushed);
-    token->text = scratch_;
   }
   return true;
 }
@@ -360,15 +272,8 @@ bool Tokenizer::readEndTag(Token* token) {
   // settled by one comparison without reading and checking the name again.
   if (!open_.empty()) {
     const std::string_view expected = wholeName(open_.back());
-    // Names are short: a plain loop costs less than a call to memcmp.
-    const auto sameName = [&] {
-      const char* p = in_.data() + pos_;
-      for (size_t k = 0; k < expected.size(); ++k) {
-        if (p[k] != expected[k]) return false;
-      }
-      return true;
-    };
-    if (in_.size() - pos_ > expected.size() && sameName() &&
+    if (in_.size() - pos_ > expected.size() &&
+        sameName(in_.data() + pos_, expected) &&
         in_[pos_ + expected.size()] == '>') {
       pos_ += expected.size() + 1;
       token->kind = TokenKind::kEndElement;
@@ -650,12 +555,12 @@ Tokenizer::Outcome Tokenizer::ReadTextElement(std::string_view* name,
       return Outcome::kNotHere;
     }
   }
-  // The end tag must follow at once and name the element exactly as
-  // written; anything else is read again by Read().
+  // The end tag must follow at once, whole, and name the element exactly as
+  // written; anything else is read again by Read(). A text ends at a '<' but
+  // a CDATA section at its "]]>", so the '<' is tested as well.
   const size_t length = name_end - name_start;
-  if (n - pos_ < length + 3 || p[pos_ + 1] != '/' ||
-      !sameName(p + pos_ + 2, p + name_start, length, p + n) ||
-      p[pos_ + 2 + length] != '>') {
+  if (n - pos_ < length + 3 || p[pos_] != '<' || p[pos_ + 1] != '/' ||
+      !sameName(p + pos_ + 2, *name) || p[pos_ + 2 + length] != '>') {
     pos_ = start;
     return Outcome::kNotHere;
   }

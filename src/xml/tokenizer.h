@@ -32,19 +32,18 @@ struct Name {
   std::string_view local;
 };
 
-// One piece of the document. The views point into the document or into the
-// tokenizer's own buffer and stay valid only until Read() is next called.
+// One piece of the document. The views point into the document.
 struct Token {
   TokenKind kind = TokenKind::kEndOfDocument;
   // Start and end elements: the element's name. Processing instructions: the
   // target, in `local`.
   Name name;
-  // Character data with references replaced and line ends normalised (a
-  // CDATA section comes as its own piece); the body of a comment, processing
-  // instruction or directive as written.
+  // Character data (a CDATA section comes as its own piece) and the body of
+  // a comment, processing instruction or directive, as written.
   std::string_view text;
-  // How `text` reads: always kPlain, except from a reader that keeps
-  // markup, for character data that references or line ends change.
+  // How `text` reads: kPlain, except for character data that references or
+  // carriage returns change, which is checked but not replaced (see
+  // ForEachDecodedPiece). So the reader builds no text of its own.
   TextForm form = TextForm::kPlain;
 };
 
@@ -73,14 +72,6 @@ class Tokenizer {
 
   explicit Tokenizer(std::string_view document,
                      Scanning scanning = Scanning::kBulk);
-
-  // A reader that keeps markup: character data and CDATA sections that
-  // references or carriage returns would change come as written, checked
-  // but not replaced, with `form` saying how they read (see
-  // ForEachDecodedPiece). Every text token is then a view into the
-  // document, and the reader builds no text of its own.
-  static Tokenizer KeepingMarkup(std::string_view document,
-                                 Scanning scanning = Scanning::kBulk);
 
   // Reads the next token: fills *token and returns true, or returns false,
   // and error() says why. Once the root has ended, every call gives
@@ -120,7 +111,7 @@ class Tokenizer {
   bool skipChar(size_t* i);
   bool scanText(TextMode mode, char quote, Token* token, size_t plain_to = 0);
   bool readCharData(Token* token);
-  bool readReference(size_t* i, char32_t* code_point);
+  bool readReference(size_t* i);
   bool readStartTag(Token* token);
   bool readTagRest(std::string_view whole, bool* attributes);
   bool readEndTag(Token* token);
@@ -134,14 +125,12 @@ class Tokenizer {
   std::string_view in_;
   size_t pos_ = 0;
   std::vector<Name> open_;
-  std::string scratch_;
   AttributeNames attribute_names_;
   std::optional<Error> error_;
   bool root_seen_ = false;
   bool done_ = false;
   bool pending_end_ = false;
   bool bulk_ = true;
-  bool keep_markup_ = false;
 };
 
 }  // namespace mxarc::xml

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "models/messages.h"
+#include "platform/file_bytes.h"
 
 namespace {
 
@@ -222,7 +223,10 @@ int main(int argc, char** argv) {
       return 2;
     }
     mxarc::models::ListMessagesResponse response;
-    const mxarc::Result<void> decoded = response.FromXML(*document);
+    // The bytes go the program's way: kept by the record, as a saved answer
+    // read from a file is.
+    const mxarc::Result<void> decoded =
+        response.FromXML(mxarc::platform::BytesInMemory(*document));
     const Verdict got = decoded.ok() ? Verdict::kAccept : Verdict::kReject;
     const std::string error = decoded.ok() ? "" : decoded.error().message();
 

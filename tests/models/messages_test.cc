@@ -13,29 +13,19 @@
 namespace mxarc::models {
 namespace {
 
-// Decodes `document` twice, from a view (texts copied) and from bytes the
-// record keeps (texts viewed, changed ones rewritten in place), requires the
-// same outcome and returns it: `show` of the record, or "error: " and the
+// Decodes `document` and returns `show` of the record, or "error: " and the
 // text.
 template <typename Response, typename Show>
-std::string decodeBothWays(std::string_view document, Show show) {
-  const auto outcome = [&](Response& response, const Result<void>& result) {
-    return result.ok() ? show(response) : "error: " + result.error().message();
-  };
-  Response copied;
-  const Result<void> from_view = copied.FromXML(document);
-  Response kept;
-  const Result<void> from_bytes =
-      kept.FromXML(platform::BytesInMemory(std::string(document)));
-  const std::string shown = outcome(copied, from_view);
-  EXPECT_EQ(shown, outcome(kept, from_bytes)) << "decoded from kept bytes";
-  return shown;
+std::string decode(std::string_view document, Show show) {
+  Response response;
+  const Result<void> result = response.FromXML(document);
+  return result.ok() ? show(response) : "error: " + result.error().message();
 }
 
 // The decoded list as "id,received" per row, each row in brackets, or
 // "error: " and the text.
 std::string decodeList(std::string_view document) {
-  return decodeBothWays<ListMessagesResponse>(
+  return decode<ListMessagesResponse>(
       document, [](const ListMessagesResponse& response) {
         std::string out;
         for (const ListMessagesResponseRow& row : response.Rows) {
@@ -54,7 +44,7 @@ std::string decodeList(std::string_view document) {
 // The decoded details as "id|from|to|subject|body|bodytype|attachments|
 // received" per row, each row in brackets, or "error: " and the text.
 std::string decodeView(std::string_view document) {
-  return decodeBothWays<ViewMessageResponse>(
+  return decode<ViewMessageResponse>(
       document, [](const ViewMessageResponse& response) {
         std::string out;
         for (const ViewMessageResponseRow& row : response.Rows) {

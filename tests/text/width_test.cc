@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -119,6 +120,70 @@ TEST(WidthMeter, MeasuresInItsOwnMode) {
   EXPECT_EQ(5u, off.Width("Спасо"));
   EXPECT_EQ(6u, on.Width("日本語"));
   EXPECT_EQ(6u, off.Width("日本語"));
+}
+
+// The width as a plain loop over decoded characters: an escape run up to
+// its "m" counts nothing, an invalid byte is U+FFFD, one at a time.
+size_t plainWidth(std::string_view text, EastAsianMode mode) {
+  size_t width = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    if (text[pos] == '\x1b') {
+      const size_t m = text.find('m', pos + 1);
+      pos = m == std::string_view::npos ? text.size() : m + 1;
+      continue;
+    }
+    const DecodedChar c = DecodeUtf8(text, pos);
+    width += static_cast<size_t>(CodePointWidth(c.code_point, mode));
+    pos += c.length;
+  }
+  return width;
+}
+
+// The bytes of `code_point` in UTF-8's pattern, surrogates included (which
+// are then not valid UTF-8).
+std::string utf8Pattern(char32_t code_point) {
+  const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+  if (code_point < 0x80) return std::string(1, byte(code_point));
+  const char32_t low = 0x80 | (code_point & 0x3F);
+  if (code_point < 0x800) {
+    return {byte(0xC0 | code_point >> 6), byte(low)};
+  }
+  const char32_t middle = 0x80 | (code_point >> 6 & 0x3F);
+  if (code_point < 0x10000) {
+    return {byte(0xE0 | code_point >> 12), byte(middle), byte(low)};
+  }
+  return {byte(0xF0 | code_point >> 18), byte(0x80 | (code_point >> 12 & 0x3F)),
+          byte(middle), byte(low)};
+}
+
+// Every code point, at the start of a text and after plain bytes that the
+// word-at-a-time step takes (up to the first that is not printable), in
+// both modes: DisplayWidth, which decodes two- and three-byte letters in
+// place, counts what the plain loop counts. Every pair of bytes after a
+// plain one covers the malformed sequences.
+TEST(DisplayWidth, DecodesInPlaceAsThePlainLoopDecodes) {
+  for (const EastAsianMode mode : {EastAsianMode::kOff, EastAsianMode::kOn}) {
+    for (char32_t code_point = 0; code_point <= 0x10FFFF; ++code_point) {
+      const std::string bytes = utf8Pattern(code_point);
+      for (const size_t before : {size_t{0}, size_t{3}, size_t{9}}) {
+        const std::string text = std::string(before, 'a') + bytes + "bcdefgh";
+        if (DisplayWidth(text, mode) != plainWidth(text, mode)) {
+          FAIL() << "code point " << static_cast<uint32_t>(code_point)
+                 << " after " << before << " bytes, mode "
+                 << (mode == EastAsianMode::kOn ? "on" : "off");
+        }
+      }
+    }
+    for (int first = 0; first < 256; ++first) {
+      for (int second = 0; second < 256; ++second) {
+        const std::string text = {'a', static_cast<char>(first),
+                                  static_cast<char>(second), '\x80', 'b'};
+        ASSERT_EQ(plainWidth(text, mode), DisplayWidth(text, mode))
+            << "bytes " << first << " " << second;
+      }
+    }
+  }
 }
 
 TEST(UpperCase, MapsEachCodePointOutsideEscapeRuns) {

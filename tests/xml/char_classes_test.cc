@@ -27,6 +27,19 @@ TEST(XmlCharClasses, AcceptsNamesByTheirFirstAndLaterCharacters) {
   }
 }
 
+// The byte classes the reader takes names by are XML's own classes cut down
+// to ASCII: every byte value.
+TEST(XmlCharClasses, NameBytesAreTheNameCharactersOfAscii) {
+  for (int value = 0; value < 256; ++value) {
+    SCOPED_TRACE(testing::Message() << "byte " << value);
+    const unsigned char c = static_cast<unsigned char>(value);
+    const bool ascii = c < 0x80;
+    EXPECT_EQ(ascii && IsNameChar(c), IsAsciiNameByte(c));
+    EXPECT_EQ(ascii && IsNameChar(c) && c != ':', IsPlainNameByte(c));
+    EXPECT_EQ(ascii && IsNameStartChar(c) && c != ':', IsPlainNameStart(c));
+  }
+}
+
 TEST(XmlCharClasses, RejectsWhatIsNoName) {
   const std::string_view rejected[] = {
       "",

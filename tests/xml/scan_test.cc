@@ -76,22 +76,5 @@ TEST(XmlScan, EmptyAndFinishedRangesFindTheirEnd) {
   EXPECT_EQ(3u, FindChangeBulk(text, 3, 3, true));
 }
 
-TEST(XmlScan, PlainNameBytesAreAsciiLettersDigitsAndThreeMarks) {
-  for (const char c : std::string("azAZ09-._")) {
-    SCOPED_TRACE(testing::Message() << "byte " << int(c));
-    EXPECT_TRUE(IsPlainNameByte(static_cast<unsigned char>(c)));
-  }
-  for (const char c : std::string(":@[`{/ >\x80\xC3\xFF\x7F")) {
-    SCOPED_TRACE(testing::Message() << "byte " << int(c));
-    EXPECT_FALSE(IsPlainNameByte(static_cast<unsigned char>(c)));
-  }
-  for (const char c : std::string("azAZ_")) {
-    EXPECT_TRUE(IsPlainNameStart(static_cast<unsigned char>(c)));
-  }
-  for (const char c : std::string("09-.:@[`{")) {
-    EXPECT_FALSE(IsPlainNameStart(static_cast<unsigned char>(c)));
-  }
-}
-
 }  // namespace
 }  // namespace mxarc::xml

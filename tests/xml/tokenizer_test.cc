@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mxarc::xml {
 namespace {
@@ -12,16 +15,14 @@ namespace {
 // Reads the whole document and writes each token in a compact form:
 // <p:x> and </x> for elements, "text" for character data, !text! for a
 // comment, ?target|body? for a processing instruction, <!text> for a
-// directive; a failure ends the list with "error: " and its text. Text runs
-// are searched as `scanning` says; with `keep_markup`, the document is read
-// by a reader that keeps markup, and texts are written as they decode; with
+// directive; a failure ends the list with "error: " and its text. Texts are
+// written as they decode. Text runs are searched as `scanning` says; with
 // `text_elements`, every element that ReadTextElement takes is read with it
 // and written as the three tokens it stands for.
 std::string tokens(std::string_view document,
                    Tokenizer::Scanning scanning = Tokenizer::Scanning::kBulk,
-                   bool keep_markup = false, bool text_elements = false) {
-  Tokenizer reader = keep_markup ? Tokenizer::KeepingMarkup(document, scanning)
-                                 : Tokenizer(document, scanning);
+                   bool text_elements = false) {
+  Tokenizer reader(document, scanning);
   std::string out;
   // Appends piece by piece: GCC 12 at -O3 reports a false overlapping copy
   // (-Wrestrict) for a literal + std::string chain.
@@ -87,9 +88,7 @@ void check(const Case* begin, const Case* end) {
     EXPECT_EQ(c->expected,
               tokens(c->document, Tokenizer::Scanning::kBulk, true));
     EXPECT_EQ(c->expected,
-              tokens(c->document, Tokenizer::Scanning::kBulk, false, true));
-    EXPECT_EQ(c->expected,
-              tokens(c->document, Tokenizer::Scanning::kScalar, true, true));
+              tokens(c->document, Tokenizer::Scanning::kScalar, true));
   }
 }
 
@@ -118,6 +117,10 @@ TEST(XmlTokenizer, ReadsWellFormedDocuments) {
       {"<r\n\tx\n=\n'1'\n></r\n>", "<r> </r> "},
       {"<r a='x]]>y'/>", "<r> </r> "},
       {"<r a='&lt;&#60;'/>", "<r> </r> "},
+      // A text that reads as written after one that does not.
+      {"<r>&amp;<![CDATA[&amp;]]></r>", "<r> \"&\" \"&amp;\" </r> "},
+      {"<r><a>&amp;</a><b><![CDATA[&amp;]]></b></r>",
+       "<r> <a> \"&\" </a> <b> \"&amp;\" </b> </r> "},
   };
   check(std::begin(cases), std::end(cases));
 }
@@ -296,6 +299,10 @@ TEST(XmlTokenizer, RejectsMalformedDocuments) {
       {"<r><x></b:x></r>",
        "<r> <x> error: XML syntax error on line 1: element <x> closed by "
        "</b:x>: namespace prefix \"\" is not \"b\""},
+      // A colon at the end is part of the local name.
+      {"<r><a:></b:></r>",
+       "<r> <a:> error: XML syntax error on line 1: element <a:> closed by "
+       "</b:>"},
       // Comments, CDATA and other markup.
       {"<!-x-><r/>",
        "error: XML syntax error on line 1: invalid sequence <!- not part of "
@@ -391,6 +398,9 @@ TEST(XmlTokenizer, CountsTheLineOfTheFault) {
       {"<!--\n--\n-->",
        "error: XML syntax error on line 3: invalid sequence \"--\" not "
        "allowed in comments"},
+      {"<r>a\n]]></r>",
+       "<r> error: XML syntax error on line 2: unescaped ]]> not in CDATA "
+       "section"},
       {"<r>\n</r\n\nx>",
        "<r> \"\n\" error: XML syntax error on line 4: invalid characters "
        "between "
@@ -510,9 +520,9 @@ TEST(XmlTokenizer, RejectsInvalidUtf8Anywhere) {
   check(std::begin(cases), std::end(cases));
 }
 
-// A reader that keeps markup hands out every text as a view into the
-// document; a text that references or carriage returns change comes as
-// written, with the form that says how it decodes.
+// The reader hands out every text as a view into the document; a text that
+// references or carriage returns change comes as written, with the form that
+// says how it decodes.
 TEST(XmlTokenizer, KeepsMarkupOfChangedTexts) {
   struct MarkupCase {
     std::string_view document;
@@ -540,7 +550,7 @@ TEST(XmlTokenizer, KeepsMarkupOfChangedTexts) {
   };
   for (const MarkupCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "document: " << c.document);
-    Tokenizer reader = Tokenizer::KeepingMarkup(c.document);
+    Tokenizer reader(c.document);
     Token token;
     ASSERT_TRUE(reader.Read(&token));
     ASSERT_TRUE(reader.Read(&token));
@@ -611,8 +621,93 @@ TEST(XmlTokenizer, ReadsTextElementsInOneStepOrNotAtAll) {
        "unexpected EOF"},
       {"<a><1b>x</1b></a>",
        "<a> error: XML syntax error on line 1: invalid XML name: 1b"},
+      // After a CDATA section the end tag's '<' is not there to be found.
+      {"<a><b><![CDATA[hi]]>Q/b></a>",
+       "<a> <b> \"hi\" \"Q/b>\" error: XML syntax error on line 1: element "
+       "<b> closed by </a>"},
   };
   check(std::begin(cases), std::end(cases));
+}
+
+// Valid fields of each form the one-step read takes (text, one CDATA
+// section) or meets and leaves to Read() (text and CDATA mixed, no text),
+// each broken at every markup byte by deleting, doubling or replacing it:
+// the one-step read must give exactly the tokens, or the fault, that Read()
+// gives alone.
+TEST(XmlTokenizer, OneStepReadGivesWhatReadGivesForNearMisses) {
+  static const std::string_view fields[] = {
+      "<f>x&amp;y;</f>",         "<f>&#65;[]</f>",
+      "<f><![CDATA[x]y;]]></f>", "<f>x<![CDATA[y]]></f>",
+      "<f><![CDATA[x]]>y</f>",   "<f></f>",
+  };
+  constexpr std::string_view kMarkup = "</>[]&;";
+  for (const std::string_view field : fields) {
+    for (size_t at = 0; at < field.size(); ++at) {
+      if (kMarkup.find(field[at]) == std::string_view::npos) continue;
+      const std::string before(field.substr(0, at));
+      const std::string after(field.substr(at + 1));
+      std::vector<std::string> broken = {
+          before + after, before + field[at] + field[at] + after};
+      for (const char other : std::string("Q") + std::string(kMarkup)) {
+        if (other != field[at]) broken.push_back(before + other + after);
+      }
+      for (const std::string& b : broken) {
+        const std::string document = "<r>" + b + "<g>z</g></r>";
+        SCOPED_TRACE(testing::Message() << "document: " << document);
+        EXPECT_EQ(tokens(document),
+                  tokens(document, Tokenizer::Scanning::kBulk, true));
+      }
+    }
+  }
+}
+
+// A document cut short after each of its bytes, in an exact-size buffer so
+// that AddressSanitizer sees any read past the end: every reader stops at
+// the end with the fault of an unfinished document, on the last line.
+TEST(XmlTokenizer, ReportsTheEndOfEveryCutDocument) {
+  constexpr std::string_view kDocument =
+      "<r a='1'\n b =\n\"2\"><s\n/><t x='y'>t&amp;\n</t\n><![CDATA[c\n]]>"
+      "<!--c\n--><?p d\n?><u>v</u></r>";
+  for (size_t size = 0; size < kDocument.size(); ++size) {
+    const std::string_view cut = kDocument.substr(0, size);
+    const auto buffer = std::make_unique<char[]>(size);
+    std::copy(cut.begin(), cut.end(), buffer.get());
+    const std::string_view document(buffer.get(), size);
+    SCOPED_TRACE(testing::Message() << "document: " << cut);
+    const size_t cdata = cut.find("<![CDATA[");
+    const bool in_cdata = cdata != std::string_view::npos &&
+                          cut.find("]]>", cdata) == std::string_view::npos;
+    std::string expected = "EOF";
+    if (size > 0) {
+      expected =
+          "XML syntax error on line " +
+          std::to_string(1 + std::count(cut.begin(), cut.end(), '\n')) +
+          (in_cdata ? ": unexpected EOF in CDATA section" : ": unexpected EOF");
+    }
+    for (const Tokenizer::Scanning scanning :
+         {Tokenizer::Scanning::kBulk, Tokenizer::Scanning::kScalar}) {
+      for (const bool text_elements : {false, true}) {
+        const std::string read = tokens(document, scanning, text_elements);
+        const size_t error = read.rfind("error: ");
+        ASSERT_NE(std::string::npos, error) << read;
+        EXPECT_EQ(expected, read.substr(error + 7));
+      }
+    }
+  }
+}
+
+// A fault inside a text that the one-step read takes is its own failure,
+// not a read left to Read().
+TEST(XmlTokenizer, OneStepReadFailsOnAFaultInItsText) {
+  Tokenizer reader("<a>\n<b>x&bad;y</b></a>");
+  Token token;
+  ASSERT_TRUE(reader.Read(&token));
+  ASSERT_TRUE(reader.Read(&token));
+  std::string_view name;
+  EXPECT_EQ(Tokenizer::Outcome::kFailed, reader.ReadTextElement(&name, &token));
+  EXPECT_EQ("b", name);
+  EXPECT_EQ("XML syntax error on line 2: invalid character entity &bad;",
+            reader.error().message());
 }
 
 TEST(XmlTokenizer, KeepsReturningTheFirstError) {
