@@ -152,7 +152,7 @@ std::vector<std::string> proxySpellings(std::string_view proxy,
     prefixes.emplace_back("http://");
   } else {
     prefixes.push_back(std::string(raw.scheme) + "://");
-    prefixes.push_back(lowerAscii(raw.scheme) + "://");
+    prefixes.push_back(LowerAscii(raw.scheme) + "://");
   }
   std::vector<std::string> spellings;
   for (const std::string& prefix : prefixes) {
