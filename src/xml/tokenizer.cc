@@ -395,6 +395,8 @@ bool Tokenizer::readProcInst(Token* token) {
   // readName() stopped before a byte that cannot be in a name, so only
   // white space or the closing "?>" may follow.
   if (!IsXmlSpace(in_[pos_]) && in_.substr(pos_, 2) != "?>") {
+    // "<?name?" cut off before its '>' is unfinished, not malformed.
+    if (in_.substr(pos_) == "?") return failEof();
     return fail(pos_, kExpectedSpaceAfterTarget);
   }
   const size_t body_start = pos_;

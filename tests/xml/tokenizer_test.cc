@@ -211,6 +211,9 @@ TEST(XmlTokenizer, ChecksProcessingInstructionsAndDeclarationsInPlace) {
       {"<?pitarget+++?><r/>",
        "error: XML syntax error on line 1: expected white space after target "
        "name in <?"},
+      // Cut off right after the '?' that would close it: unfinished.
+      {"<?xm?", "error: XML syntax error on line 1: unexpected EOF"},
+      {"<r><?pi?", "<r> error: XML syntax error on line 1: unexpected EOF"},
       {"<r>\n<?pi?x?></r>",
        "<r> \"\n\" error: XML syntax error on line 2: expected white space "
        "after target name in <?"},
