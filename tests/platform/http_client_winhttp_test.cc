@@ -87,7 +87,7 @@ TEST(WinHttpClient, SendsHeaderValuesAsTheSameBytes) {
                                    {"X-Target-User", c.mailbox}}));
     ASSERT_TRUE(got.ok()) << got.error().message();
     EXPECT_EQ(200, got.value().status);
-    EXPECT_EQ("hello", got.value().body);
+    EXPECT_EQ("hello", got.value().body());
     const auto requests = receivedHeaders(c.target);
     ASSERT_EQ(1u, requests.size());
     const std::vector<std::string> want = {
@@ -149,7 +149,7 @@ TEST(WinHttpClient, HandsBackAnyStatusWithItsBody) {
     Result<HttpResponse> got = client->Send(get(url(*port, c.target)));
     ASSERT_TRUE(got.ok()) << got.error().message();
     EXPECT_EQ(c.status, got.value().status);
-    EXPECT_EQ(c.body, got.value().body);
+    EXPECT_EQ(c.body, got.value().body());
   }
 }
 
@@ -174,7 +174,7 @@ TEST(WinHttpClient, FollowsRedirectsOnlyWithinTheOrigin) {
         get(url(*port, c.target), {{"X-Auth-Password", "secret"}}));
     ASSERT_TRUE(got.ok()) << got.error().message();
     EXPECT_EQ(c.status, got.value().status);
-    EXPECT_EQ(c.body, got.value().body);
+    EXPECT_EQ(c.body, got.value().body());
   }
   // The followed request carries the headers again.
   const auto final_requests = receivedHeaders("/final");
