@@ -1,5 +1,6 @@
 #include "platform/http_client.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -8,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "failing_allocations_win32.h"
 #include "gtest/gtest.h"
+#include "platform/memory.h"
 
 namespace mxarc::platform {
 namespace {
@@ -151,6 +154,27 @@ TEST(WinHttpClient, HandsBackAnyStatusWithItsBody) {
     EXPECT_EQ(c.status, got.value().status);
     EXPECT_EQ(c.body, got.value().body());
   }
+}
+
+// The body of /large is 2 MiB of "a". An answer the memory cannot hold is a
+// failure of its own, never an exception; the same answer with memory to
+// spare arrives whole.
+TEST(WinHttpClient, FailsOnAnAnswerTooLargeForTheMemoryLeft) {
+  const std::optional<std::string> port = serverPort("MXARC_TEST_SERVER_PORT");
+  if (!port) GTEST_SKIP() << "MXARC_TEST_SERVER_PORT" << kNoServer;
+  auto client = NewSystemHttpClient("");
+  const HttpRequest request = get(url(*port, "/large"));
+  Result<HttpResponse> got = Error("not sent");
+  {
+    const FailingAllocations failing(size_t{1} << 20);
+    got = client->Send(request);
+  }
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(kAnswerTooLarge, got.error().message());
+
+  got = client->Send(request);
+  ASSERT_TRUE(got.ok()) << got.error().message();
+  EXPECT_EQ(std::string(size_t{2} << 20, 'a'), got.value().body());
 }
 
 TEST(WinHttpClient, FollowsRedirectsOnlyWithinTheOrigin) {
