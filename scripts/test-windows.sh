@@ -74,6 +74,9 @@ start_server() {
 }
 
 record=$root/$build_dir/server-requests.txt
+# 2 MiB of "a", for the answer too large for the memory a test leaves.
+large_body=$root/$build_dir/large-body.txt
+head -c $((2 << 20)) /dev/zero | tr '\0' a >"$large_body"
 start_server MXARC_TEST_SERVER_PORT --record "$record" \
   --status 200 --body "hello" \
   --path /error --status 500 --body "boom" \
@@ -85,7 +88,8 @@ start_server MXARC_TEST_SERVER_PORT --record "$record" \
     --header "Location: http://localhost:1/final" \
   --path /redirect/loop --status 302 --header "Location: /redirect/loop" \
   --path /final --status 200 --body "final" \
-  --path /cut --status 200 --body "abcdefghij" --cut-after 4
+  --path /cut --status 200 --body "abcdefghij" --cut-after 4 \
+  --path /large --status 200 --body-file "$large_body"
 start_server MXARC_TEST_UNTRUSTED_PORT \
   --cert "$certs/untrusted.pem" --key "$certs/untrusted.key"
 start_server MXARC_TEST_OTHER_HOST_PORT \

@@ -1,4 +1,5 @@
 #include <cassert>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,8 +35,8 @@ Result<platform::HttpRequest> newRequest(const newRequestOptions& options,
   return request;
 }
 
-Result<std::string> executeCall(const ComplianceExportClient& client,
-                                const newRequestOptions& options) {
+Result<std::shared_ptr<platform::FileBytes>> executeCall(
+    const ComplianceExportClient& client, const newRequestOptions& options) {
   assert(client.Client != nullptr);
   platform::HttpClient& http = *client.Client;
   Result<platform::HttpRequest> request =
@@ -48,7 +49,9 @@ Result<std::string> executeCall(const ComplianceExportClient& client,
     return Error("The request failed to complete. Status code " +
                  std::to_string(response.value().status));
   }
-  return std::move(response).value().body;
+  std::shared_ptr<platform::FileBytes> body = std::move(response).value().bytes;
+  if (body == nullptr) return platform::BytesInMemory({});
+  return body;
 }
 
 }  // namespace mxarc::api

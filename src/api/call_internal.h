@@ -7,6 +7,7 @@
 // names private to a folder. The names are fixed: keep them.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,12 +51,12 @@ Result<platform::HttpRequest> newRequest(const newRequestOptions& options,
                                          std::string_view service_url);
 
 // Builds the request for client.ServiceUrl, sends it through client.Client
-// and returns the whole
-// body of an answer whose status is below 400 (1xx to 3xx count as success).
-// A failed send gives the HTTP client's own error unchanged; a status of 400
-// or above gives "The request failed to complete. Status code " and the code.
-Result<std::string> executeCall(const ComplianceExportClient& client,
-                                const newRequestOptions& options);
+// and returns the whole body, the bytes as received, of an answer whose
+// status is below 400 (1xx to 3xx count as success). A failed send gives the
+// HTTP client's own error unchanged; a status of 400 or above gives "The
+// request failed to complete. Status code " and the code.
+Result<std::shared_ptr<platform::FileBytes>> executeCall(
+    const ComplianceExportClient& client, const newRequestOptions& options);
 
 }  // namespace mxarc::api
 

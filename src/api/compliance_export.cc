@@ -1,5 +1,6 @@
 #include "api/compliance_export.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,12 +24,12 @@ Result<Response> call(const ComplianceExportClient& client, std::string action,
                .Authentication = client.Authentication,
                .Impersonation = std::move(impersonation)},
   };
-  Result<std::string> body = executeCall(client, options);
+  Result<std::shared_ptr<platform::FileBytes>> body =
+      executeCall(client, options);
   if (!body.ok()) return body.error();
   Response response;
   // The record keeps the body and views into it.
-  Result<void> decoded =
-      response.FromXML(platform::BytesInMemory(std::move(body).value()));
+  Result<void> decoded = response.FromXML(std::move(body).value());
   if (!decoded.ok()) return decoded.error();
   return response;
 }

@@ -1,11 +1,9 @@
 #include "platform/file_system.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -13,90 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/memory.h"
+#include "platform/growing_bytes_posix.h"
 
 namespace mxarc::platform {
 namespace {
 
 std::string systemMessage(int error) { return std::strerror(error); }
-
-// A file's bytes read into memory of their own: whole huge pages from 64 KiB
-// on (see HugePageAllocator), else the usual heap.
-class ReadBytes : public FileBytes {
- public:
-  ReadBytes() = default;
-  ~ReadBytes() override { release(); }
-
-  // Room for `capacity` bytes, keeping those read so far; false, with
-  // nothing changed, when there is not enough memory for it.
-  [[nodiscard]] bool Reserve(size_t capacity) {
-    char* bigger = HugePageAllocator<char>::TryAllocate(capacity);
-    if (bigger == nullptr) return false;
-    // The file fills only part of its last huge page: that part takes small
-    // pages, so that the copy takes no more memory than the file's size.
-    const size_t whole = capacity & ~(kHugePageSize - 1);
-    if (whole != 0 && whole != capacity &&
-        reinterpret_cast<uintptr_t>(bigger) % kHugePageSize == 0) {
-      KeepSmallPages(bigger + whole,
-                     ((capacity - whole) + 4095) & ~size_t{4095});
-    }
-    if (size_ > 0) std::memcpy(bigger, data_, size_);
-    release();
-    data_ = buffer_ = bigger;
-    capacity_ = capacity;
-    return true;
-  }
-  // More room for input whose size is not known ahead (a pipe, a file that
-  // grew while read): a quarter more, at least 1 MiB. The bytes move with
-  // their pages (mremap) instead of being copied, so the old and the new
-  // block never stand side by side and the address space stays within a
-  // quarter of the bytes read; growing by doubling and copying took three
-  // times. False, with nothing changed, when there is not enough memory.
-  [[nodiscard]] bool Extend() {
-    constexpr size_t kPage = 4096;
-    constexpr size_t kLeast = size_t{1} << 20;
-    if (capacity_ > SIZE_MAX / 2) return false;
-    const size_t wanted = capacity_ + std::max(capacity_ / 4, kLeast);
-    const size_t capacity = (wanted + kPage - 1) & ~(kPage - 1);
-    void* block = nullptr;
-    if (mapped_) {
-      block = ::mremap(buffer_, capacity_, capacity, MREMAP_MAYMOVE);
-      if (block == MAP_FAILED) return false;
-    } else {
-      // Once only, while the block is small: from the heap to a mapping of
-      // its own, which mremap can grow.
-      block = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (block == MAP_FAILED) return false;
-      AdviseHugePages(block, capacity);
-      if (size_ > 0) std::memcpy(block, data_, size_);
-      release();
-      mapped_ = true;
-    }
-    data_ = buffer_ = static_cast<char*>(block);
-    capacity_ = capacity;
-    return true;
-  }
-  char* Room() { return buffer_ + size_; }
-  size_t RoomLeft() const { return capacity_ - size_; }
-  void Grow(size_t read) { size_ += read; }
-
- private:
-  void release() {
-    if (buffer_ == nullptr) return;
-    if (mapped_) {
-      ::munmap(buffer_, capacity_);
-    } else {
-      HugePageAllocator<char>().deallocate(buffer_, capacity_);
-    }
-  }
-
-  char* buffer_ = nullptr;
-  size_t capacity_ = 0;
-  // Whether buffer_ is a mapping of its own (see Extend) rather than a
-  // block of HugePageAllocator.
-  bool mapped_ = false;
-};
 
 // Removes ".", ".." and repeated "/" from an absolute path without looking at
 // the file system, the way Windows resolves paths; ".." at the root stays at
@@ -190,7 +110,7 @@ class PosixFileSystem : public FileSystem {
       ::close(fd);
       return Error("read " + path + ": " + systemMessage(ENOMEM));
     };
-    auto bytes = std::make_shared<ReadBytes>();
+    auto bytes = std::make_shared<GrowingBytes>();
     if (!bytes->Reserve(guess)) return out_of_memory();
     for (;;) {
       if (bytes->RoomLeft() == 0 && !bytes->Extend()) return out_of_memory();

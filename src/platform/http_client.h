@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "platform/file_bytes.h"
 #include "platform/proxy_settings.h"
 
 namespace mxarc::platform {
@@ -21,10 +22,22 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
+  HttpResponse() = default;
+  HttpResponse(int code, std::shared_ptr<FileBytes> body)
+      : status(code), bytes(std::move(body)) {}
+  // A body made in memory, for answers that are not received.
+  HttpResponse(int code, std::string body)
+      : HttpResponse(code, BytesInMemory(std::move(body))) {}
+
   int status = 0;
-  // The bytes of the body that arrived; a read error mid-body leaves what was
-  // read before it.
-  std::string body;
+  // The bytes of the body that arrived, held as received so the decoder
+  // keeps them without a copy; a read error mid-body leaves what was read
+  // before it. Null stands for an empty body.
+  std::shared_ptr<FileBytes> bytes;
+
+  std::string_view body() const {
+    return bytes ? bytes->view() : std::string_view();
+  }
 };
 
 // Sends one request and hands back the answer whatever its status: a 500 is a

@@ -1,11 +1,11 @@
 #include "platform/http_client.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/curl_api_curl.h"
+#include "platform/growing_bytes_posix.h"
 #include "platform/http_policy.h"
 #include "platform/memory.h"
 #include "platform/proxy_settings.h"
@@ -50,38 +51,35 @@ struct Transfer {
   // Where the announced length of the answer can be asked for.
   const CurlApi* api = nullptr;
   CURL* easy = nullptr;
-  std::string body;
+  // Never null; grows by a quarter at a time when no length was announced.
+  std::shared_ptr<GrowingBytes> body;
   bool in_final_headers = false;
   bool headers_complete = false;
   // The body outgrew the memory left; the transfer was stopped.
   bool out_of_memory = false;
 };
 
-// No exception may unwind through libcurl's C frames: a body that outgrows
-// the memory stops the transfer instead, by taking none of the bytes.
+// No exception may unwind through libcurl's C frames, and none is thrown: a
+// body that outgrows the memory stops the transfer instead, by taking none of
+// the bytes.
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   Transfer& transfer = *static_cast<Transfer*>(user);
   const size_t bytes = size * count;
-  try {
-    if (transfer.body.empty() && transfer.body.capacity() < bytes) {
-      // The answer's announced length is room enough for the body as a
-      // rule, so it is taken at once instead of growing by doubling, which
-      // briefly holds the old and the new copy. A length too large for the
-      // memory left is only a guess that does not count.
-      curl_off_t length = -1;
-      if (transfer.api->easy_getinfo(transfer.easy,
-                                     CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
-                                     &length) == CURLE_OK &&
-          length > 0 &&
-          static_cast<unsigned long long>(length) < transfer.body.max_size()) {
-        try {
-          transfer.body.reserve(static_cast<size_t>(length));
-        } catch (const std::bad_alloc&) {
-        }
-      }
+  GrowingBytes& body = *transfer.body;
+  if (body.view().empty() && body.RoomLeft() < bytes) {
+    // The answer's announced length is room enough for the body as a rule,
+    // so it is taken at once. A length too large for the memory left is only
+    // a guess that does not count: the body then grows as it comes, like one
+    // without a length.
+    curl_off_t length = -1;
+    if (transfer.api->easy_getinfo(transfer.easy,
+                                   CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                                   &length) == CURLE_OK &&
+        length > 0 && static_cast<unsigned long long>(length) < SIZE_MAX) {
+      (void)body.Reserve(static_cast<size_t>(length));
     }
-    transfer.body.append(data, bytes);
-  } catch (const std::bad_alloc&) {
+  }
+  if (!body.Append(data, bytes)) {
     transfer.out_of_memory = true;
     return 0;
   }
@@ -182,6 +180,7 @@ Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
     Transfer fresh;
     fresh.api = &api;
     fresh.easy = easy.get();
+    fresh.body = std::make_shared<GrowingBytes>();
     return fresh;
   };
   Transfer transfer = fresh_transfer();
@@ -247,7 +246,8 @@ Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
     // From here on the whole header block arrived. A transfer that broke off
     // in the body still hands back the bytes that came, for the caller to
     // make of them what it can.
-    HttpResponse response{static_cast<int>(status), std::move(transfer.body)};
+    HttpResponse response(static_cast<int>(status),
+                          std::shared_ptr<FileBytes>(std::move(transfer.body)));
     if (code != CURLE_OK || !IsFollowedRedirect(response.status)) {
       return response;
     }

@@ -251,7 +251,7 @@ Result<HttpResponse> WinHttpClient::exchange(
   // The whole header block arrived. A transfer that breaks off in the body
   // still hands back the bytes that came, for the caller to make of them
   // what it can.
-  HttpResponse response{static_cast<int>(status), {}};
+  std::string body;
   char buffer[65536];
   for (;;) {
     DWORD got = 0;
@@ -260,12 +260,16 @@ Result<HttpResponse> WinHttpClient::exchange(
       break;
     }
     try {
-      response.body.append(buffer, got);
+      body.append(buffer, got);
     } catch (const std::bad_alloc&) {
       return Error(std::string(kAnswerTooLarge));
     }
   }
-  return response;
+  try {
+    return HttpResponse(static_cast<int>(status), std::move(body));
+  } catch (const std::bad_alloc&) {
+    return Error(std::string(kAnswerTooLarge));
+  }
 }
 
 }  // namespace

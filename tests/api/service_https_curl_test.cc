@@ -409,6 +409,31 @@ TEST(ServiceOverHttps, SendsNothingWhenAValueHoldsALineBreak) {
   }
 }
 
+// A body of several MiB arrives byte for byte, whether it is taken at its
+// announced length at once or grows in steps as it comes, each step moving
+// what arrived before.
+TEST(ServiceOverHttps, ThePlatformClientHandsBackLargeBodiesWhole) {
+  std::string body;
+  for (size_t i = 0; body.size() < (size_t{5} << 20) + 12345; ++i) {
+    body += std::to_string(i);
+    body += ',';
+  }
+  for (const bool with_length : {true, false}) {
+    SCOPED_TRACE(with_length ? "with Content-Length" : "without");
+    CannedAnswer canned = answer(200, body);
+    canned.no_content_length = !with_length;
+    auto server = startServer(std::move(canned));
+    ASSERT_NE(nullptr, server);
+    Result<platform::HttpResponse> got =
+        platform::NewSystemHttpClient(testCa())->Send(
+            {.method = "GET", .url = server->Url("/download/"), .headers = {}});
+    ASSERT_TRUE(got.ok()) << got.error().message();
+    EXPECT_EQ(200, got.value().status);
+    ASSERT_EQ(body.size(), got.value().body().size());
+    EXPECT_TRUE(body == got.value().body());
+  }
+}
+
 TEST(ServiceOverHttps, ThePlatformClientRefusesALineBreakOnItsOwnToo) {
   auto server = startServer(answer(200, kListAnswer));
   ASSERT_NE(nullptr, server);

@@ -2,9 +2,12 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
+#include "failing_allocations_win32.h"
 #include "gtest/gtest.h"
+#include "platform/wide_text_win32.h"
 
 namespace mxarc::platform {
 namespace {
@@ -179,6 +182,22 @@ TEST_F(WindowsFileSystemTest, ReadsFilesByteForByte) {
     ASSERT_TRUE(got.ok()) << got.error().message();
     EXPECT_EQ(contents, got.value()->view());
   }
+}
+
+// A file read into memory (one too small to be mapped) that the memory
+// cannot hold fails like one that cannot be read, never with an exception.
+TEST_F(WindowsFileSystemTest, ReportsAFileTooLargeForTheMemoryLeft) {
+  ScratchFile file(std::string(40000, 'x'));
+  const std::string path = file.Utf8Path();
+  const std::string want =
+      "read " + path + ": " + SystemMessage(ERROR_NOT_ENOUGH_MEMORY);
+  Result<std::shared_ptr<FileBytes>> got = Error("not read");
+  {
+    const FailingAllocations failing(32 * 1024);
+    got = fs_->ReadFile(path);
+  }
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(want, got.error().message());
 }
 
 TEST_F(WindowsFileSystemTest, ReportsAFileThatCannotBeOpened) {

@@ -100,7 +100,7 @@ TEST(WinHttpProxy, GoesThroughTheProxyOfHttpsProxy) {
   }
   ASSERT_TRUE(answer.ok()) << answer.error().message();
   EXPECT_EQ(200, answer.value().status);
-  EXPECT_EQ("hello", answer.value().body);
+  EXPECT_EQ("hello", answer.value().body());
   const std::string log = readFile(*mxarc_test_proxy_log);
   ASSERT_GT(log.size(), before.size());
   const std::string added = log.substr(before.size());
@@ -134,7 +134,7 @@ TEST(WinHttpProxy, GoesDirectlyWhenNoProxyNamesTheHost) {
         NewSystemHttpClient("", ProxyFromEnvironment(EnvironmentValue))
             ->Send(get(serviceUrl(*mxarc_test_server_port)));
     ASSERT_TRUE(answer.ok()) << answer.error().message();
-    EXPECT_EQ("hello", answer.value().body);
+    EXPECT_EQ("hello", answer.value().body());
   }
 }
 
@@ -178,7 +178,7 @@ TEST(WinHttpProxy, SendsTheCredentialsOfTheProxyUrlButNeverShowsThem) {
       NewSystemHttpClient("", ProxyFromEnvironment(EnvironmentValue))
           ->Send(get(serviceUrl(*mxarc_test_server_port)));
   ASSERT_TRUE(accepted.ok()) << accepted.error().message();
-  EXPECT_EQ("hello", accepted.value().body);
+  EXPECT_EQ("hello", accepted.value().body());
 
   struct Case {
     const char* name;

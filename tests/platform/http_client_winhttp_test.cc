@@ -1,5 +1,6 @@
 #include "platform/http_client.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -8,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "failing_allocations_win32.h"
 #include "gtest/gtest.h"
+#include "platform/memory.h"
 
 namespace mxarc::platform {
 namespace {
@@ -87,7 +90,7 @@ TEST(WinHttpClient, SendsHeaderValuesAsTheSameBytes) {
                                    {"X-Target-User", c.mailbox}}));
     ASSERT_TRUE(got.ok()) << got.error().message();
     EXPECT_EQ(200, got.value().status);
-    EXPECT_EQ("hello", got.value().body);
+    EXPECT_EQ("hello", got.value().body());
     const auto requests = receivedHeaders(c.target);
     ASSERT_EQ(1u, requests.size());
     const std::vector<std::string> want = {
@@ -149,8 +152,29 @@ TEST(WinHttpClient, HandsBackAnyStatusWithItsBody) {
     Result<HttpResponse> got = client->Send(get(url(*port, c.target)));
     ASSERT_TRUE(got.ok()) << got.error().message();
     EXPECT_EQ(c.status, got.value().status);
-    EXPECT_EQ(c.body, got.value().body);
+    EXPECT_EQ(c.body, got.value().body());
   }
+}
+
+// The body of /large is 2 MiB of "a". An answer the memory cannot hold is a
+// failure of its own, never an exception; the same answer with memory to
+// spare arrives whole.
+TEST(WinHttpClient, FailsOnAnAnswerTooLargeForTheMemoryLeft) {
+  const std::optional<std::string> port = serverPort("MXARC_TEST_SERVER_PORT");
+  if (!port) GTEST_SKIP() << "MXARC_TEST_SERVER_PORT" << kNoServer;
+  auto client = NewSystemHttpClient("");
+  const HttpRequest request = get(url(*port, "/large"));
+  Result<HttpResponse> got = Error("not sent");
+  {
+    const FailingAllocations failing(size_t{1} << 20);
+    got = client->Send(request);
+  }
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(kAnswerTooLarge, got.error().message());
+
+  got = client->Send(request);
+  ASSERT_TRUE(got.ok()) << got.error().message();
+  EXPECT_EQ(std::string(size_t{2} << 20, 'a'), got.value().body());
 }
 
 TEST(WinHttpClient, FollowsRedirectsOnlyWithinTheOrigin) {
@@ -174,7 +198,7 @@ TEST(WinHttpClient, FollowsRedirectsOnlyWithinTheOrigin) {
         get(url(*port, c.target), {{"X-Auth-Password", "secret"}}));
     ASSERT_TRUE(got.ok()) << got.error().message();
     EXPECT_EQ(c.status, got.value().status);
-    EXPECT_EQ(c.body, got.value().body);
+    EXPECT_EQ(c.body, got.value().body());
   }
   // The followed request carries the headers again.
   const auto final_requests = receivedHeaders("/final");

@@ -42,6 +42,9 @@ The answer (for every request target not given its own with --path):
                        for the port listened on
   --body TEXT          the body (default empty)
   --body-file FILE     the body, read from FILE
+  --no-content-length yes
+                       sends no Content-Length: the body ends where the
+                       connection closes
   --cut-after N        announces the whole body but sends only N bytes of it,
                        then closes the connection
   --reset-after N      the same, but resets the connection (TCP RST) once the
@@ -138,6 +141,9 @@ int main(int argc, char** argv) {
     } else if (flag == "--filler-header") {
       if (!parseCount(value, number)) return usageError("bad " + flag);
       answer->filler_header_bytes = static_cast<size_t>(number);
+    } else if (flag == "--no-content-length") {
+      if (value != "yes") return usageError("--no-content-length takes yes");
+      answer->no_content_length = true;
     } else if (flag == "--never-answer") {
       if (value != "yes") return usageError("--never-answer takes yes");
       answer->never_answer = true;
