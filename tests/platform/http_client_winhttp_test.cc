@@ -162,7 +162,7 @@ TEST(WinHttpClient, HandsBackAnyStatusWithItsBody) {
 TEST(WinHttpClient, FailsOnAnAnswerTooLargeForTheMemoryLeft) {
   const std::optional<std::string> port = serverPort("MXARC_TEST_SERVER_PORT");
   if (!port) GTEST_SKIP() << "MXARC_TEST_SERVER_PORT" << kNoServer;
-  auto client = NewSystemHttpClient("");
+  auto client = NewSystemHttpClient("", {});
   const HttpRequest request = get(url(*port, "/large"));
   Result<HttpResponse> got = Error("not sent");
   {
