@@ -425,8 +425,10 @@ TEST(ServiceOverHttps, ThePlatformClientHandsBackLargeBodiesWhole) {
     auto server = startServer(std::move(canned));
     ASSERT_NE(nullptr, server);
     Result<platform::HttpResponse> got =
-        platform::NewSystemHttpClient(testCa(), {})->Send(
-            {.method = "GET", .url = server->Url("/download/"), .headers = {}});
+        platform::NewSystemHttpClient(testCa(), {})
+            ->Send({.method = "GET",
+                    .url = server->Url("/download/"),
+                    .headers = {}});
     ASSERT_TRUE(got.ok()) << got.error().message();
     EXPECT_EQ(200, got.value().status);
     ASSERT_EQ(body.size(), got.value().body().size());
