@@ -35,6 +35,19 @@ void expectUnableToRead(const ChildResult& run, const std::string& path) {
 const std::vector<std::vector<std::string>> kCommands = {
     {"list"}, {"view", "--include-body"}};
 
+// Every command on the response file `path`, under the lowered limit,
+// stops with "Unable to read file".
+void expectEveryCommandUnableToRead(const std::string& path,
+                                    const std::string& work_dir) {
+  for (std::vector<std::string> args : kCommands) {
+    SCOPED_TRACE(args.front());
+    args.insert(args.end(), {"-F", path});
+    ChildOptions options = Options(MxarcPath(), args, work_dir);
+    options.address_space_limit = kLimit;
+    expectUnableToRead(RunChild(options), path);
+  }
+}
+
 TEST(OutOfMemory, ASparseFileOfATerabyteIsUnreadable) {
 #ifdef MXARC_HOSTILE_SANITIZED
   GTEST_SKIP() << "the sanitizers need more address space than the limit";
@@ -43,13 +56,7 @@ TEST(OutOfMemory, ASparseFileOfATerabyteIsUnreadable) {
   const std::string path = dir.File("terabyte.xml");
   { std::ofstream create(path); }
   ASSERT_EQ(0, ::truncate(path.c_str(), off_t{1} << 40));
-  for (std::vector<std::string> args : kCommands) {
-    SCOPED_TRACE(args.front());
-    args.insert(args.end(), {"-F", path});
-    ChildOptions options = Options(MxarcPath(), args, dir.path());
-    options.address_space_limit = kLimit;
-    expectUnableToRead(RunChild(options), path);
-  }
+  expectEveryCommandUnableToRead(path, dir.path());
 }
 
 TEST(OutOfMemory, RowsThatDoNotFitMakeTheFileUnreadable) {
@@ -68,13 +75,7 @@ TEST(OutOfMemory, RowsThatDoNotFitMakeTheFileUnreadable) {
     out << "</response>";
     ASSERT_TRUE(out.good());
   }
-  for (std::vector<std::string> args : kCommands) {
-    SCOPED_TRACE(args.front());
-    args.insert(args.end(), {"-F", path});
-    ChildOptions options = Options(MxarcPath(), args, dir.path());
-    options.address_space_limit = kLimit;
-    expectUnableToRead(RunChild(options), path);
-  }
+  expectEveryCommandUnableToRead(path, dir.path());
 }
 
 TEST(OutOfMemory, EndlessStandardInputIsUnreadable) {
