@@ -140,7 +140,17 @@ start_proxy MXARC_TEST_REFUSING_PROXY_PORT 1
 start_proxy MXARC_TEST_AUTH_PROXY_PORT "$MXARC_TEST_SERVER_PORT" \
   mxuser Pr0xy-S3CRET-pw
 
-# Now and then a Wine process hangs at start-up under load; a test that
-# fails is run once more before it counts as failed.
+# Now and then a Wine process hangs or fails at start-up under load. CTest
+# lists each program's tests by running it, and one failed listing ends the
+# whole run, so the listing happens here first and is tried again: a program
+# listed once is not run for it again. A test that fails is run once more
+# before it counts as failed.
+for attempt in 1 2 3; do
+  if ctest --test-dir "$build_dir" -N >"$build_dir/test-list.txt" 2>&1; then
+    break
+  fi
+  echo "test-windows: listing the tests failed (attempt $attempt):"
+  grep -A4 'Error running test executable' "$build_dir/test-list.txt" || true
+done
 ctest --test-dir "$build_dir" --output-on-failure -j"$jobs" \
   --repeat until-pass:2
