@@ -72,30 +72,6 @@ FieldTarget fieldOf(std::string_view local, ViewMessageResponseRow& row) {
   return {};
 }
 
-// Once the first rows are read, and again whenever the room reserved is
-// used up, guesses from the bytes the rows so far took how many rows the
-// document holds and reserves room for them, so that a large answer's rows
-// are allocated a few times instead of growing by doubling (which copies
-// them and briefly holds the old and the new array). Reading the whole
-// document ahead to count rows cost more than the decoding it saved. The
-// guess is generous by a quarter, and it reaches at most eight times the
-// rows read so far: rows that are not typical of the rest (many empty ones
-// and then one with a huge field) must not reserve room for millions of rows
-// that never come, which would take as much address space as the document
-// again. Each new array is then at least eight times the old one, so the
-// copies cost little.
-template <typename Rows>
-void reserveAhead(Rows& rows, size_t rows_start, size_t offset,
-                  size_t document_size) {
-  const size_t per_row =
-      std::max<size_t>(1, (offset - rows_start) / rows.size());
-  size_t expected = rows.size() + (document_size - offset) / per_row;
-  expected += expected / 4;
-  constexpr size_t kFurthest = 8;
-  rows.reserve(
-      std::max(rows.size() + 1, std::min(expected, kFurthest * rows.size())));
-}
-
 // The text of the field being read. Most fields are one piece of character
 // data, which is kept as it lies in the document until the field ends; only
 // a field of several pieces, or a piece still in markup that must be read
@@ -184,13 +160,6 @@ Result<void> decodeDocument(std::shared_ptr<platform::FileBytes> answer,
     if (!reader.Read(&token)) return reader.error();
     if (token.kind == xml::TokenKind::kStartElement) break;
   }
-  const size_t rows_start = reader.offset();
-  // In a document this large, room for the rows is reserved once the first
-  // kSampleRows are read, and again when it is used up (see reserveAhead).
-  constexpr size_t kWorthReserving = 1 << 16;
-  constexpr size_t kSampleRows = 64;
-  const bool reserve = document.size() >= kWorthReserving;
-
   // Depths count the root as 1: rows are at 2, their fields at 3.
   constexpr size_t kRowDepth = 2;
   constexpr size_t kFieldDepth = 3;
@@ -253,10 +222,6 @@ Result<void> decodeDocument(std::shared_ptr<platform::FileBytes> answer,
         if (skip_depth != 0) break;
         const std::string_view local = token.name.local;
         if (depth == kRowDepth && local == "row") {
-          if (reserve && rows.size() >= kSampleRows &&
-              rows.size() == rows.capacity()) {
-            reserveAhead(rows, rows_start, reader.offset(), document.size());
-          }
           row = &rows.emplace_back();
         } else if (depth == kRowDepth && local == "response") {
           response_name.Prefix = token.name.prefix;
