@@ -50,9 +50,9 @@ TEST(AllocateHugePages, GivesWritableAlignedBlocks) {
     SCOPED_TRACE(size);
     char* block = static_cast<char*>(AllocateHugePages(size));
     ASSERT_NE(nullptr, block);
-    block[0] = 'a';
     block[size - 1] = 'z';
-    EXPECT_EQ('a', block[0]);
+    block[0] = 'a';
+    EXPECT_EQ(size == 1 ? 'a' : 'z', block[size - 1]);
     if (huge_pages) {
       EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block) % kHugePage);
     }
