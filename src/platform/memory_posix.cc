@@ -42,13 +42,23 @@ size_t wholeHugePages(size_t size) {
 void* AllocateHugePages(size_t size) {
   const size_t block = wholeHugePages(size);
   if (block == 0 || block > SIZE_MAX - kHugePageSize) return nullptr;
-  // Mapped with a huge page to spare, then the ends outside the aligned
-  // block are given back.
-  const size_t mapped_size = block + kHugePageSize;
-  void* mapped = ::mmap(nullptr, mapped_size, PROT_READ | PROT_WRITE,
+  constexpr uintptr_t kHugePage = kHugePageSize;
+  // The system tends to place a new mapping right below the last one, so
+  // after the first block the next usually starts on a huge page already.
+  void* mapped = ::mmap(nullptr, block, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
-  constexpr uintptr_t kHugePage = kHugePageSize;
+  if (reinterpret_cast<uintptr_t>(mapped) % kHugePage == 0) {
+    AdviseHugePages(mapped, block);
+    return mapped;
+  }
+  (void)::munmap(mapped, block);
+  // Else mapped with a huge page to spare, and the ends outside the aligned
+  // block are given back.
+  const size_t mapped_size = block + kHugePageSize;
+  mapped = ::mmap(nullptr, mapped_size, PROT_READ | PROT_WRITE,
+                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
   const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
   const uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
   const uintptr_t end = start + mapped_size;
