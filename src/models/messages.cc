@@ -72,30 +72,6 @@ FieldTarget fieldOf(std::string_view local, ViewMessageResponseRow& row) {
   return {};
 }
 
-// Once the first rows are read, and again whenever the room reserved is
-// used up, guesses from the bytes the rows so far took how many rows the
-// document holds and reserves room for them, so that a large answer's rows
-// are allocated a few times instead of growing by doubling (which copies
-// them and briefly holds the old and the new array). Reading the whole
-// document ahead to count rows cost more than the decoding it saved. The
-// guess is generous by a quarter, and it reaches at most eight times the
-// rows read so far: rows that are not typical of the rest (many empty ones
-// and then one with a huge field) must not reserve room for millions of rows
-// that never come, which would take as much address space as the document
-// again. Each new array is then at least eight times the old one, so the
-// copies cost little.
-template <typename Rows>
-void reserveAhead(Rows& rows, size_t rows_start, size_t offset,
-                  size_t document_size) {
-  const size_t per_row =
-      std::max<size_t>(1, (offset - rows_start) / rows.size());
-  size_t expected = rows.size() + (document_size - offset) / per_row;
-  expected += expected / 4;
-  constexpr size_t kFurthest = 8;
-  rows.reserve(
-      std::max(rows.size() + 1, std::min(expected, kFurthest * rows.size())));
-}
-
 // The text of the field being read. Most fields are one piece of character
 // data, which is kept as it lies in the document until the field ends; only
 // a field of several pieces, or a piece still in markup that must be read
@@ -162,141 +138,173 @@ class PendingText {
   bool use_joined_ = false;
 };
 
-// Decodes the answer `answer` into `response`. Walks the tokens with a
-// depth counter and no recursion, so any nesting depth is fine. Texts that
-// stand in the answer as they read are kept as views into it; only texts
-// that references or line ends change are copied, into small blocks, and
-// bodies not even those.
+// Decodes one answer into one record. Walks the tokens with a depth
+// counter and no recursion, so any nesting depth is fine. Texts that stand
+// in the answer as they read are kept as views into it; only texts that
+// references or line ends change are copied, into small blocks, and bodies
+// not even those.
 template <typename Response>
-Result<void> decodeDocument(std::shared_ptr<platform::FileBytes> answer,
-                            Response& response) {
-  using Row = typename decltype(response.Rows)::value_type;
-  XMLName& response_name = response.XMLResponse;
-  auto& rows = response.Rows;
-  const std::string_view document = answer->view();
-  // A record decoded into before keeps its rows, and they their texts.
-  auto storage = std::make_shared<TextStorage>(0, std::move(response.Storage),
-                                               std::move(answer));
-  response.Storage = storage;
-  xml::Tokenizer reader(document);
-  xml::Token token;
-  for (;;) {
-    if (!reader.Read(&token)) return reader.error();
-    if (token.kind == xml::TokenKind::kStartElement) break;
+class Decoder {
+ public:
+  Decoder(std::shared_ptr<platform::FileBytes> answer, Response& response)
+      : response_(response),
+        reader_(answer->view()),
+        // A record decoded into before keeps its rows, and they their texts.
+        storage_(std::make_shared<TextStorage>(0, std::move(response.Storage),
+                                               std::move(answer))) {
+    response_.Storage = storage_;
   }
-  const size_t rows_start = reader.offset();
-  // In a document this large, room for the rows is reserved once the first
-  // kSampleRows are read, and again when it is used up (see reserveAhead).
-  constexpr size_t kWorthReserving = 1 << 16;
-  constexpr size_t kSampleRows = 64;
-  const bool reserve = document.size() >= kWorthReserving;
+
+  Result<void> Run() {
+    if (Result<void> found = findRoot(); !found.ok()) return found;
+    for (;;) {
+      // Inside a row, a field that holds only text is read in one step;
+      // what that step cannot take (white space between fields, the row's
+      // end, any other markup) comes token by token, with the same result.
+      if (row_ != nullptr && skip_depth_ == 0 && reader_.depth() == kRowDepth) {
+        const xml::Tokenizer::Outcome outcome =
+            reader_.ReadTextElement(&element_, &token_);
+        if (outcome == xml::Tokenizer::Outcome::kFailed) {
+          return reader_.error();
+        }
+        if (outcome == xml::Tokenizer::Outcome::kRead) {
+          if (Result<void> done = takeTextElement(); !done.ok()) return done;
+          continue;
+        }
+      }
+      if (!reader_.Read(&token_)) return reader_.error();
+      if (token_.kind == xml::TokenKind::kEndOfDocument) return {};
+      if (Result<void> done = takeToken(); !done.ok()) return done;
+    }
+  }
+
+ private:
+  using Row = typename decltype(Response::Rows)::value_type;
 
   // Depths count the root as 1: rows are at 2, their fields at 3.
-  constexpr size_t kRowDepth = 2;
-  constexpr size_t kFieldDepth = 3;
-  size_t skip_depth = 0;  // while skipping, the skipped element's depth
-  Row* row = nullptr;
-  FieldTarget field;
-  PendingText text;
-  // Stores the text gathered for `field` once its element ends, or, given
-  // `plain`, that text instead: one that stands in the answer as it reads,
-  // which needs no gathering.
-  const auto finishField = [&](const std::string_view* plain =
-                                   nullptr) -> Result<void> {
-    if (field.kind == FieldTarget::Kind::kText) {
-      *field.text = plain ? *plain : text.Finish(*storage);
-    } else if (field.kind == FieldTarget::Kind::kMarkup) {
-      *field.markup =
-          plain ? xml::MarkupText(*plain) : text.FinishMarkup(*storage);
-    } else if (field.kind == FieldTarget::Kind::kId) {
-      Result<int32_t> id = ParseId(plain ? *plain : text.View());
-      if (!id.ok()) return id.error();
-      *field.id = id.value();
-    } else if (field.kind == FieldTarget::Kind::kFlag) {
-      Result<bool> flag = ParseAttachments(plain ? *plain : text.View());
-      if (!flag.ok()) return flag.error();
-      *field.flag = flag.value();
-    }
-    field = {};
-    return {};
-  };
+  static constexpr size_t kRowDepth = 2;
+  static constexpr size_t kFieldDepth = 3;
 
-  std::string_view element;
-  for (;;) {
-    // Inside a row, a field that holds only text is read in one step; what
-    // that step cannot take (white space between fields, the row's end, any
-    // other markup) comes token by token below, with the same result.
-    if (row != nullptr && skip_depth == 0 && reader.depth() == kRowDepth) {
-      const xml::Tokenizer::Outcome outcome =
-          reader.ReadTextElement(&element, &token);
-      if (outcome == xml::Tokenizer::Outcome::kFailed) return reader.error();
-      if (outcome == xml::Tokenizer::Outcome::kRead) {
-        field = fieldOf(element, *row);
-        if (token.form == xml::TextForm::kPlain) {
-          if (Result<void> done = finishField(&token.text); !done.ok()) {
-            return done;
-          }
-        } else if (field.kind != FieldTarget::Kind::kNone) {
-          text.Start();
-          if (!token.text.empty()) text.Add(token.text, token.form);
-          if (Result<void> done = finishField(); !done.ok()) return done;
-        }
-        continue;
-      }
+  // Reads up to the root's start tag, past the prolog.
+  Result<void> findRoot() {
+    for (;;) {
+      if (!reader_.Read(&token_)) return reader_.error();
+      if (token_.kind == xml::TokenKind::kStartElement) return {};
     }
-    if (!reader.Read(&token)) return reader.error();
-    const size_t depth = reader.depth();
-    switch (token.kind) {
-      case xml::TokenKind::kEndOfDocument:
-        return {};
-      case xml::TokenKind::kStartElement: {
-        if (skip_depth != 0) break;
-        const std::string_view local = token.name.local;
-        if (depth == kRowDepth && local == "row") {
-          if (reserve && rows.size() >= kSampleRows &&
-              rows.size() == rows.capacity()) {
-            reserveAhead(rows, rows_start, reader.offset(), document.size());
-          }
-          row = &rows.emplace_back();
-        } else if (depth == kRowDepth && local == "response") {
-          response_name.Prefix = token.name.prefix;
-          response_name.Local = local;
-          skip_depth = depth;
-        } else if (depth == kFieldDepth && row != nullptr &&
-                   (field = fieldOf(local, *row)).kind !=
-                       FieldTarget::Kind::kNone) {
-          // Each occurrence starts afresh, so the last one wins.
-          text.Start();
-        } else {
-          skip_depth = depth;
-        }
+  }
+
+  // Stores the field that ReadTextElement read in one step: `element_`
+  // named it and `token_` holds its text.
+  Result<void> takeTextElement() {
+    field_ = fieldOf(element_, *row_);
+    if (token_.form == xml::TextForm::kPlain) return finishField(&token_.text);
+    if (field_.kind == FieldTarget::Kind::kNone) return {};
+    text_.Start();
+    if (!token_.text.empty()) text_.Add(token_.text, token_.form);
+    return finishField();
+  }
+
+  // Takes one token read by Read(), other than the end of the document.
+  Result<void> takeToken() {
+    const size_t depth = reader_.depth();
+    switch (token_.kind) {
+      case xml::TokenKind::kStartElement:
+        if (skip_depth_ == 0) startElement(depth);
         break;
-      }
       case xml::TokenKind::kCharData:
-        if (skip_depth != 0 || depth != kFieldDepth ||
-            field.kind == FieldTarget::Kind::kNone) {
-          break;
+        if (skip_depth_ == 0 && depth == kFieldDepth &&
+            field_.kind != FieldTarget::Kind::kNone) {
+          text_.Add(token_.text, token_.form);
         }
-        text.Add(token.text, token.form);
         break;
       case xml::TokenKind::kEndElement:
-        if (skip_depth != 0) {
-          if (depth < skip_depth) skip_depth = 0;
-          break;
-        }
-        if (depth == kFieldDepth - 1 &&
-            field.kind != FieldTarget::Kind::kNone) {
-          if (Result<void> done = finishField(); !done.ok()) return done;
+        if (skip_depth_ != 0) {
+          if (depth < skip_depth_) skip_depth_ = 0;
+        } else if (depth == kFieldDepth - 1 &&
+                   field_.kind != FieldTarget::Kind::kNone) {
+          return finishField();
         } else if (depth == kRowDepth - 1) {
-          row = nullptr;
+          row_ = nullptr;
         }
         break;
+      case xml::TokenKind::kEndOfDocument:
       case xml::TokenKind::kComment:
       case xml::TokenKind::kProcInst:
       case xml::TokenKind::kDirective:
         break;
     }
+    return {};
   }
+
+  // An element opened at `depth`, outside any skipped one: a row, the
+  // nested response element whose name the record keeps, a field of the
+  // current row, or something skipped whole.
+  void startElement(size_t depth) {
+    const std::string_view local = token_.name.local;
+    if (depth == kRowDepth && local == "row") {
+      row_ = &response_.Rows.emplace_back();
+    } else if (depth == kRowDepth && local == "response") {
+      response_.XMLResponse.Prefix = token_.name.prefix;
+      response_.XMLResponse.Local = local;
+      skip_depth_ = depth;
+    } else if (depth == kFieldDepth && row_ != nullptr &&
+               (field_ = fieldOf(local, *row_)).kind !=
+                   FieldTarget::Kind::kNone) {
+      // Each occurrence starts afresh, so the last one wins.
+      text_.Start();
+    } else {
+      skip_depth_ = depth;
+    }
+  }
+
+  // Stores the text gathered for `field_` once its element ends, or, given
+  // `plain`, that text instead: one that stands in the answer as it reads,
+  // which needs no gathering.
+  Result<void> finishField(const std::string_view* plain = nullptr) {
+    const FieldTarget field = std::exchange(field_, {});
+    switch (field.kind) {
+      case FieldTarget::Kind::kText:
+        *field.text = plain ? *plain : text_.Finish(*storage_);
+        break;
+      case FieldTarget::Kind::kMarkup:
+        *field.markup =
+            plain ? xml::MarkupText(*plain) : text_.FinishMarkup(*storage_);
+        break;
+      case FieldTarget::Kind::kId: {
+        Result<int32_t> id = ParseId(plain ? *plain : text_.View());
+        if (!id.ok()) return id.error();
+        *field.id = id.value();
+        break;
+      }
+      case FieldTarget::Kind::kFlag: {
+        Result<bool> flag = ParseAttachments(plain ? *plain : text_.View());
+        if (!flag.ok()) return flag.error();
+        *field.flag = flag.value();
+        break;
+      }
+      case FieldTarget::Kind::kNone:
+        break;
+    }
+    return {};
+  }
+
+  Response& response_;
+  xml::Tokenizer reader_;
+  std::shared_ptr<TextStorage> storage_;
+  xml::Token token_;
+  // The name of the field ReadTextElement read.
+  std::string_view element_;
+  size_t skip_depth_ = 0;  // while skipping, the skipped element's depth
+  Row* row_ = nullptr;     // the row being read
+  FieldTarget field_;      // where the field being read goes
+  PendingText text_;
+};
+
+// Decodes the answer `answer` into `response` (see Decoder).
+template <typename Response>
+Result<void> decodeDocument(std::shared_ptr<platform::FileBytes> answer,
+                            Response& response) {
+  return Decoder<Response>(std::move(answer), response).Run();
 }
 
 // decodeDocument, with running out of memory for the rows or their texts

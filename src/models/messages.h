@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/error.h"
+#include "models/row_list.h"
 #include "platform/file_bytes.h"
-#include "platform/memory.h"
 #include "xml/markup.h"
 
 namespace mxarc::models {
@@ -94,9 +94,7 @@ struct ListMessagesResponseRow {
 // The answer to a message list request.
 struct ListMessagesResponse {
   XMLName XMLResponse;
-  std::vector<ListMessagesResponseRow,
-              platform::HugePageAllocator<ListMessagesResponseRow>>
-      Rows;
+  RowList<ListMessagesResponseRow> Rows;
   // The texts the rows view into.
   std::shared_ptr<const TextStorage> Storage;
 
@@ -128,9 +126,7 @@ struct ViewMessageResponseRow {
 // The answer to a message details request.
 struct ViewMessageResponse {
   XMLName XMLResponse;
-  std::vector<ViewMessageResponseRow,
-              platform::HugePageAllocator<ViewMessageResponseRow>>
-      Rows;
+  RowList<ViewMessageResponseRow> Rows;
   // The texts the rows view into.
   std::shared_ptr<const TextStorage> Storage;
 

@@ -40,6 +40,16 @@ void AdviseHugePages(void* data, size_t size);
 // starts a huge page. Only advice, like AdviseHugePages.
 void KeepSmallPages(void* data, size_t size);
 
+// A block of `size` bytes for an array filled from start to end, in huge
+// pages where the system has them: `size` rounded up to whole huge pages,
+// starting on a 2 MiB boundary and advised to use huge pages. Unlike a large
+// block of HugePageAllocator, whose alignment can cost as much address space
+// again, it takes no address space beyond its rounded size, so many such
+// blocks cost no more than one array of them all. Nothing when the memory
+// runs out. The block goes back through FreeHugePages with the same `size`.
+void* AllocateHugePages(size_t size);
+void FreeHugePages(void* block, size_t size);
+
 // An allocator for large arrays that are filled from start to end: a block
 // of 64 KiB or more takes whole 2 MiB pieces, starts on a 2 MiB boundary and
 // is advised to use huge pages before it is touched, so it fills in a few

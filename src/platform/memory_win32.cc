@@ -1,5 +1,8 @@
 #include "platform/memory.h"
 
+#include <cstddef>
+#include <new>
+
 namespace mxarc::platform {
 
 // Large pages on Windows need a privilege that ordinary accounts lack, so
@@ -8,5 +11,12 @@ size_t HugePageBlockSize(size_t size) { return size; }
 
 void AdviseHugePages(void* /*data*/, size_t /*size*/) {}
 void KeepSmallPages(void* /*data*/, size_t /*size*/) {}
+
+// Without huge pages, the usual heap.
+void* AllocateHugePages(size_t size) {
+  return ::operator new(size, std::nothrow);
+}
+
+void FreeHugePages(void* block, size_t /*size*/) { ::operator delete(block); }
 
 }  // namespace mxarc::platform

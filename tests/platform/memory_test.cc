@@ -39,5 +39,31 @@ TEST(HugePageAllocator, KeepsRowsAndAlignsLargeBlocks) {
   }
 }
 
+// Blocks of whole huge pages are all there to write, start on a huge page
+// boundary where the system has huge pages, and each can go back alone.
+TEST(AllocateHugePages, GivesWritableAlignedBlocks) {
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  const bool huge_pages = HugePageBlockSize(kHugePagesFrom) != kHugePagesFrom;
+  std::vector<char*> blocks;
+  for (const size_t size :
+       {size_t{1}, kHugePageSize - 24, kHugePageSize, kHugePageSize + 1}) {
+    SCOPED_TRACE(size);
+    char* block = static_cast<char*>(AllocateHugePages(size));
+    ASSERT_NE(nullptr, block);
+    block[size - 1] = 'z';
+    block[0] = 'a';
+    EXPECT_EQ(size == 1 ? 'a' : 'z', block[size - 1]);
+    if (huge_pages) {
+      EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block) % kHugePage);
+    }
+    blocks.push_back(block);
+  }
+  FreeHugePages(blocks[1], kHugePageSize - 24);
+  EXPECT_EQ('a', blocks[2][0]);
+  FreeHugePages(blocks[0], 1);
+  FreeHugePages(blocks[2], kHugePageSize);
+  FreeHugePages(blocks[3], kHugePageSize + 1);
+}
+
 }  // namespace
 }  // namespace mxarc::platform
