@@ -50,7 +50,7 @@ class GrowingBytes : public FileBytes {
   bool mapped_ = false;
   // The address space set aside for the mapping to grow into where it grows
   // in place (Windows); unused where its pages move instead.
-  size_t reserved_ = 0;
+  [[maybe_unused]] size_t reserved_ = 0;
 };
 
 }  // namespace mxarc::platform
