@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Keeps the house: clang-format over every tracked C++ file, clang-tidy (the
 # checks of .clang-tidy) over the program's sources in the Linux build's
-# compile database, and the one include rule the libraries cannot enforce.
-# Any finding fails. clang-tidy takes a few minutes on two cores.
+# compile database, the one include rule the libraries cannot enforce, and
+# the length of the program's functions (at most 120 lines each, so that a
+# reader can hold one in mind). Any finding fails. clang-tidy takes a few
+# minutes on two cores.
 #
 #   scripts/lint.sh       after scripts/build.sh, which writes build/'s
 #                         compile database
@@ -25,6 +27,11 @@ if git grep -n '"api/call_internal.h"' -- '*.cc' '*.h' ':!src/api/' ':!tests/api
   echo "api/call_internal.h is included outside api/" >&2
   exit 1
 fi
+
+echo "== function length"
+# Names each function over the limit with its file, line and length.
+mapfile -t program < <(git ls-files -- 'src/*.cc' 'src/*.h')
+python3 tools/long_functions.py --max 120 "${program[@]}"
 
 echo "== clang-tidy"
 if [[ ! -f build/CMakeCache.txt ]]; then

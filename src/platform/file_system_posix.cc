@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/growing_bytes_posix.h"
+#include "platform/growing_bytes.h"
 
 namespace mxarc::platform {
 namespace {

@@ -1,7 +1,6 @@
 #include "platform/file_system.h"
 
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +13,7 @@
 #include <shlobj.h>
 // clang-format on
 
+#include "platform/growing_bytes.h"
 #include "platform/wide_text_win32.h"
 
 namespace mxarc::platform {
@@ -163,38 +163,35 @@ class WindowsFileSystem : public FileSystem {
       }
       // A file that cannot be mapped is read instead.
     }
-    // The reported size is only a first guess for the buffer; the read goes
-    // on until the end, so a pipe or a growing file is read whole. A file
+    // The reported size is only a first guess for the buffer (one byte more,
+    // so that the read which finds the end needs no room of its own); the
+    // read goes on until the end, so a pipe or a growing file is read whole,
+    // growing by a quarter at a time without copying (GrowingBytes). A file
     // too large for the memory left fails like one that cannot be read.
-    std::string contents;
-    size_t used = 0;
-    try {
-      if (sized) contents.reserve(static_cast<size_t>(size.QuadPart) + 1);
-      for (;;) {
-        if (contents.size() - used < 65536) {
-          contents.resize(contents.capacity() > used + 65536
-                              ? contents.capacity()
-                              : used + 65536);
-        }
-        const size_t room = contents.size() - used;
-        DWORD got = 0;
-        if (!::ReadFile(file, contents.data() + used,
-                        static_cast<DWORD>(room < (1u << 30) ? room : 1u << 30),
-                        &got, nullptr)) {
-          const DWORD error = ::GetLastError();
-          // The writing end of a pipe closed: that is its end.
-          if (error == ERROR_BROKEN_PIPE) break;
-          return Error("read " + path + ": " + SystemMessage(error));
-        }
-        if (got == 0) break;
-        used += got;
-      }
-    } catch (const std::bad_alloc&) {
+    const auto out_of_memory = [&path] {
       return Error("read " + path + ": " +
                    SystemMessage(ERROR_NOT_ENOUGH_MEMORY));
+    };
+    auto bytes = std::make_shared<GrowingBytes>();
+    if (sized && !bytes->Reserve(static_cast<size_t>(size.QuadPart) + 1)) {
+      return out_of_memory();
     }
-    contents.resize(used);
-    return BytesInMemory(std::move(contents));
+    for (;;) {
+      if (bytes->RoomLeft() == 0 && !bytes->Extend()) return out_of_memory();
+      const size_t room = bytes->RoomLeft();
+      DWORD got = 0;
+      if (!::ReadFile(file, bytes->Room(),
+                      static_cast<DWORD>(room < (1u << 30) ? room : 1u << 30),
+                      &got, nullptr)) {
+        const DWORD error = ::GetLastError();
+        // The writing end of a pipe closed: that is its end.
+        if (error == ERROR_BROKEN_PIPE) break;
+        return Error("read " + path + ": " + SystemMessage(error));
+      }
+      if (got == 0) break;
+      bytes->Grow(got);
+    }
+    return std::shared_ptr<FileBytes>(std::move(bytes));
   }
 };
 

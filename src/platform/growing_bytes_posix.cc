@@ -1,4 +1,4 @@
-#include "platform/growing_bytes_posix.h"
+#include "platform/growing_bytes.h"
 
 #include <sys/mman.h>
 

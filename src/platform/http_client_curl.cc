@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "platform/curl_api_curl.h"
-#include "platform/growing_bytes_posix.h"
+#include "platform/growing_bytes.h"
 #include "platform/http_policy.h"
 #include "platform/memory.h"
 #include "platform/proxy_settings.h"
@@ -110,6 +110,161 @@ std::string withoutProxyCredentials(const std::string& text,
       HideProxyCredentials(text, proxy.proxy.value_or("")), "");
 }
 
+using EasyHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
+using HeaderList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+
+// The request's headers as libcurl's list.
+Result<HeaderList> headerListOf(const CurlApi& api,
+                                const HttpRequest& request) {
+  HeaderList list(nullptr, api.slist_free_all);
+  for (const auto& [name, value] : request.headers) {
+    curl_slist* longer =
+        api.slist_append(list.get(), headerLine(name, value).c_str());
+    if (longer == nullptr) return Error("out of memory building the request");
+    // The grown list's head now owns every entry, the old ones included.
+    (void)list.release();
+    list.reset(longer);
+  }
+  return list;
+}
+
+// The CA certificates to hand libcurl in memory: empty, for libcurl's own,
+// when there is no extra CA file.
+Result<std::string> caBundleOf(const CurlApi& api, CURL* easy,
+                               const std::string& extra_ca_file) {
+  if (extra_ca_file.empty()) return std::string();
+  // A CA blob replaces the default CA file, so it carries the system bundle
+  // too; the default CA directory stays in use beside it.
+  std::string bundle;
+  char* system_bundle = nullptr;
+  if (api.easy_getinfo(easy, CURLINFO_CAINFO, &system_bundle) == CURLE_OK &&
+      system_bundle != nullptr) {
+    Result<std::string> system = readWholeFile(system_bundle);
+    if (system.ok()) bundle = std::move(system).value() + "\n";
+  }
+  Result<std::string> extra = readWholeFile(extra_ca_file);
+  if (!extra.ok()) return extra.error();
+  bundle += extra.value();
+  return bundle;
+}
+
+Transfer freshTransfer(const CurlApi& api, CURL* easy) {
+  Transfer fresh;
+  fresh.api = &api;
+  fresh.easy = easy;
+  fresh.body = std::make_shared<GrowingBytes>();
+  return fresh;
+}
+
+// What the handle keeps pointing at from its options on: each must outlive
+// every transfer on it.
+struct HandleState {
+  const EnvironmentProxy* proxy = nullptr;
+  curl_slist* headers = nullptr;
+  // Null for libcurl's own CA certificates.
+  curl_blob* ca_blob = nullptr;
+  Transfer* transfer = nullptr;
+  char* error_buffer = nullptr;
+};
+
+// Sets every option but the URL; the first that fails is the answer.
+CURLcode setOptions(const CurlApi& api, CURL* easy, const HandleState& state) {
+  CURLcode failed = CURLE_OK;
+  auto set = [&](CURLoption option, auto value) {
+    if (failed == CURLE_OK) failed = api.easy_setopt(easy, option, value);
+  };
+  set(CURLOPT_ERRORBUFFER, state.error_buffer);
+  // The proxy settings are given, so libcurl never reads the environment
+  // itself: an empty proxy is none, and so is an unset one, as libcurl
+  // would find none then.
+  const EnvironmentProxy& proxy = *state.proxy;
+  set(CURLOPT_PROXY, proxy.proxy ? proxy.proxy->c_str() : "");
+  set(CURLOPT_NOPROXY, proxy.no_proxy.c_str());
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_HTTPGET, 1L);
+  set(CURLOPT_HTTPHEADER, state.headers);
+  // Custom headers go to the server only, never to a proxy.
+  set(CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
+  // The proxy's answer to CONNECT is not the service's: kept out of the
+  // header callback, a refused tunnel cannot pass for an answer whose body
+  // broke off.
+  set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  set(CURLOPT_PROTOCOLS_STR, "https");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  // libcurl's own redirect following cannot be limited to one origin.
+  set(CURLOPT_FOLLOWLOCATION, 0L);
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  set(CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
+  set(CURLOPT_WRITEFUNCTION, onBody);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(state.transfer));
+  set(CURLOPT_HEADERFUNCTION, onHeader);
+  set(CURLOPT_HEADERDATA, static_cast<void*>(state.transfer));
+  if (state.ca_blob != nullptr) set(CURLOPT_CAINFO_BLOB, state.ca_blob);
+  return failed;
+}
+
+// Why a transfer that ended before its whole header block gave no answer.
+Error transferError(const CurlApi& api, CURLcode code,
+                    const char* error_buffer) {
+  // libcurl refuses a header line of more than 100 KB with a bare "Out of
+  // memory" (older versions give no detail), which would send the user
+  // looking at the wrong machine.
+  if (code == CURLE_OUT_OF_MEMORY && error_buffer[0] == '\0') {
+    return Error(OneLine(api.easy_strerror(code)) +
+                 ": the answer's headers are too large to accept");
+  }
+  return Error(CurlError(api, code, error_buffer));
+}
+
+// Where a redirect answer points, if libcurl read a target from it.
+std::optional<std::string> redirectTarget(const CurlApi& api, CURL* easy) {
+  char* location = nullptr;
+  if (api.easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK ||
+      location == nullptr) {
+    return std::nullopt;
+  }
+  return std::string(location);
+}
+
+// Fetches `url` on the set-up handle, and the redirects it may follow from
+// `origin`, each in a fresh *transfer.
+Result<HttpResponse> fetchFollowing(const CurlApi& api, CURL* easy,
+                                    std::string url, const Origin& origin,
+                                    const HandleState& state) {
+  for (int redirects = 0;; ++redirects) {
+    *state.transfer = freshTransfer(api, easy);
+    state.error_buffer[0] = '\0';
+    CURLcode code = api.easy_setopt(easy, CURLOPT_URL, url.c_str());
+    if (code == CURLE_OK) code = api.easy_perform(easy);
+    long status = 0;
+    api.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (state.transfer->out_of_memory) {
+      return Error(std::string(kAnswerTooLarge));
+    }
+    if (code != CURLE_OK &&
+        (!state.transfer->headers_complete || status == 0)) {
+      return transferError(api, code, state.error_buffer);
+    }
+    // From here on the whole header block arrived. A transfer that broke off
+    // in the body still hands back the bytes that came, for the caller to
+    // make of them what it can.
+    HttpResponse response(
+        static_cast<int>(status),
+        std::shared_ptr<FileBytes>(std::move(state.transfer->body)));
+    if (code != CURLE_OK || !IsFollowedRedirect(response.status)) {
+      return response;
+    }
+    std::optional<std::string> target = redirectTarget(api, easy);
+    if (!target) return response;
+    Result<RedirectStep> step =
+        DecideRedirect(origin, CurlOriginOf(api, *target), redirects);
+    if (!step.ok()) return step.error();
+    if (step.value() == RedirectStep::kAnswer) return response;
+    url = std::move(*target);
+  }
+}
+
 class CurlHttpClient final : public HttpClient {
  public:
   CurlHttpClient(std::string extra_ca_file, EnvironmentProxy proxy)
@@ -145,126 +300,29 @@ Result<HttpResponse> CurlHttpClient::sendWith(const CurlApi& api,
   Result<void> target_checked = CheckTarget(request.url, origin);
   if (!target_checked.ok()) return target_checked.error();
 
-  std::unique_ptr<CURL, decltype(api.easy_cleanup)> easy(api.easy_init(),
-                                                         api.easy_cleanup);
+  EasyHandle easy(api.easy_init(), api.easy_cleanup);
   if (!easy) return Error("cannot initialise libcurl");
+  Result<HeaderList> header_list = headerListOf(api, request);
+  if (!header_list.ok()) return header_list.error();
+  Result<std::string> ca_bundle = caBundleOf(api, easy.get(), extra_ca_file_);
+  if (!ca_bundle.ok()) return ca_bundle.error();
 
-  std::unique_ptr<curl_slist, decltype(api.slist_free_all)> header_list(
-      nullptr, api.slist_free_all);
-  for (const auto& [name, value] : request.headers) {
-    curl_slist* longer =
-        api.slist_append(header_list.get(), headerLine(name, value).c_str());
-    if (longer == nullptr) return Error("out of memory building the request");
-    // The grown list's head now owns every entry, the old ones included.
-    (void)header_list.release();
-    header_list.reset(longer);
-  }
-
-  std::string ca_bundle;
-  if (!extra_ca_file_.empty()) {
-    // A CA blob replaces the default CA file, so it carries the system
-    // bundle too; the default CA directory stays in use beside it.
-    char* system_bundle = nullptr;
-    if (api.easy_getinfo(easy.get(), CURLINFO_CAINFO, &system_bundle) ==
-            CURLE_OK &&
-        system_bundle != nullptr) {
-      Result<std::string> system = readWholeFile(system_bundle);
-      if (system.ok()) ca_bundle = std::move(system).value() + "\n";
-    }
-    Result<std::string> extra = readWholeFile(extra_ca_file_);
-    if (!extra.ok()) return extra.error();
-    ca_bundle += extra.value();
-  }
-
-  const auto fresh_transfer = [&api, &easy] {
-    Transfer fresh;
-    fresh.api = &api;
-    fresh.easy = easy.get();
-    fresh.body = std::make_shared<GrowingBytes>();
-    return fresh;
-  };
-  Transfer transfer = fresh_transfer();
+  Transfer transfer = freshTransfer(api, easy.get());
   char error_buffer[CURL_ERROR_SIZE] = {};
-  CURLcode failed = CURLE_OK;
-  auto set = [&](CURLoption option, auto value) {
-    if (failed == CURLE_OK) failed = api.easy_setopt(easy.get(), option, value);
-  };
-  set(CURLOPT_ERRORBUFFER, error_buffer);
-  // The proxy settings are given, so libcurl never reads the environment
-  // itself: an empty proxy is none, and so is an unset one, as libcurl
-  // would find none then.
-  set(CURLOPT_PROXY, proxy_.proxy ? proxy_.proxy->c_str() : "");
-  set(CURLOPT_NOPROXY, proxy_.no_proxy.c_str());
-  set(CURLOPT_NOSIGNAL, 1L);
-  set(CURLOPT_HTTPGET, 1L);
-  set(CURLOPT_HTTPHEADER, header_list.get());
-  // Custom headers go to the server only, never to a proxy.
-  set(CURLOPT_HEADEROPT, static_cast<long>(CURLHEADER_SEPARATE));
-  // The proxy's answer to CONNECT is not the service's: kept out of the
-  // header callback, a refused tunnel cannot pass for an answer whose body
-  // broke off.
-  set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  set(CURLOPT_PROTOCOLS_STR, "https");
-  set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  // libcurl's own redirect following cannot be limited to one origin.
-  set(CURLOPT_FOLLOWLOCATION, 0L);
-  set(CURLOPT_SSL_VERIFYPEER, 1L);
-  set(CURLOPT_SSL_VERIFYHOST, 2L);
-  set(CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-  set(CURLOPT_WRITEFUNCTION, onBody);
-  set(CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
-  set(CURLOPT_HEADERFUNCTION, onHeader);
-  set(CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
   curl_blob blob{};
-  if (!ca_bundle.empty()) {
-    blob.data = ca_bundle.data();
-    blob.len = ca_bundle.size();
+  HandleState state{.proxy = &proxy_,
+                    .headers = header_list.value().get(),
+                    .transfer = &transfer,
+                    .error_buffer = error_buffer};
+  if (!ca_bundle.value().empty()) {
+    blob.data = ca_bundle.value().data();
+    blob.len = ca_bundle.value().size();
     blob.flags = CURL_BLOB_NOCOPY;
-    set(CURLOPT_CAINFO_BLOB, &blob);
+    state.ca_blob = &blob;
   }
+  const CURLcode failed = setOptions(api, easy.get(), state);
   if (failed != CURLE_OK) return Error(CurlError(api, failed, error_buffer));
-
-  std::string url = request.url;
-  for (int redirects = 0;; ++redirects) {
-    transfer = fresh_transfer();
-    error_buffer[0] = '\0';
-    CURLcode code = api.easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
-    if (code == CURLE_OK) code = api.easy_perform(easy.get());
-    long status = 0;
-    api.easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (transfer.out_of_memory) return Error(std::string(kAnswerTooLarge));
-    if (code != CURLE_OK && (!transfer.headers_complete || status == 0)) {
-      // libcurl refuses a header line of more than 100 KB with a bare "Out
-      // of memory" (older versions give no detail), which would send the
-      // user looking at the wrong machine.
-      if (code == CURLE_OUT_OF_MEMORY && error_buffer[0] == '\0') {
-        return Error(OneLine(api.easy_strerror(code)) +
-                     ": the answer's headers are too large to accept");
-      }
-      return Error(CurlError(api, code, error_buffer));
-    }
-    // From here on the whole header block arrived. A transfer that broke off
-    // in the body still hands back the bytes that came, for the caller to
-    // make of them what it can.
-    HttpResponse response(static_cast<int>(status),
-                          std::shared_ptr<FileBytes>(std::move(transfer.body)));
-    if (code != CURLE_OK || !IsFollowedRedirect(response.status)) {
-      return response;
-    }
-
-    char* location = nullptr;
-    if (api.easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location) !=
-            CURLE_OK ||
-        location == nullptr) {
-      return response;
-    }
-    std::string target = location;
-    Result<RedirectStep> step =
-        DecideRedirect(*origin, CurlOriginOf(api, target), redirects);
-    if (!step.ok()) return step.error();
-    if (step.value() == RedirectStep::kAnswer) return response;
-    url = std::move(target);
-  }
+  return fetchFollowing(api, easy.get(), request.url, *origin, state);
 }
 
 }  // namespace

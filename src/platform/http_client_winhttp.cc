@@ -1,6 +1,5 @@
 #include "platform/http_client.h"
 
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +14,7 @@
 #include <winhttp.h>
 // clang-format on
 
+#include "platform/growing_bytes.h"
 #include "platform/memory.h"
 #include "platform/proxy_route_winhttp.h"
 #include "platform/request_headers_winhttp.h"
@@ -250,26 +250,25 @@ Result<HttpResponse> WinHttpClient::exchange(
 
   // The whole header block arrived. A transfer that breaks off in the body
   // still hands back the bytes that came, for the caller to make of them
-  // what it can.
-  std::string body;
-  char buffer[65536];
+  // what it can. WinHTTP writes them straight into the body, which grows by
+  // a quarter at a time without copying.
+  auto body = std::make_shared<GrowingBytes>();
   for (;;) {
+    if (body->RoomLeft() == 0 && !body->Extend()) {
+      return Error(std::string(kAnswerTooLarge));
+    }
+    const size_t room = body->RoomLeft();
     DWORD got = 0;
-    if (!::WinHttpReadData(handle.get(), buffer, sizeof buffer, &got) ||
+    if (!::WinHttpReadData(
+            handle.get(), body->Room(),
+            static_cast<DWORD>(room < (1u << 30) ? room : 1u << 30), &got) ||
         got == 0) {
       break;
     }
-    try {
-      body.append(buffer, got);
-    } catch (const std::bad_alloc&) {
-      return Error(std::string(kAnswerTooLarge));
-    }
+    body->Grow(got);
   }
-  try {
-    return HttpResponse(static_cast<int>(status), std::move(body));
-  } catch (const std::bad_alloc&) {
-    return Error(std::string(kAnswerTooLarge));
-  }
+  return HttpResponse(static_cast<int>(status),
+                      std::shared_ptr<FileBytes>(std::move(body)));
 }
 
 }  // namespace

@@ -153,6 +153,43 @@ bool Tokenizer::readReference(size_t* i) {
               InvalidEntityReason(in_.substr(*i, reference.end - *i)));
 }
 
+// The end of the input inside a CDATA section or an attribute value; only
+// character data may run up to it.
+bool Tokenizer::failUnclosedText(TextMode mode) {
+  return fail(in_.size(), mode == TextMode::kCdata ? kUnexpectedEofInCdata
+                                                   : kUnexpectedEof);
+}
+
+// Steps over the reference at the '&' at *i: the common ones at a glance,
+// any other read and checked whole.
+[[gnu::always_inline]] inline bool Tokenizer::skipReference(size_t* i) {
+  char common;
+  if (const size_t length =
+          CommonReferenceLength(in_.data(), *i, in_.size(), &common)) {
+    *i += length;
+    return true;
+  }
+  return readReference(i);
+}
+
+// Where the run of common letters outside ASCII that starts at i, with one
+// `length` bytes long, ends. Such letters come in runs more often than not:
+// the run is taken here, without searching again after each one.
+[[gnu::always_inline]] inline size_t Tokenizer::skipMultiByteRun(
+    size_t i, size_t length) const {
+  const char* p = in_.data();
+  const size_t n = in_.size();
+  do {
+    i += length;
+  } while (i < n && (length = CommonMultiByteLength(p, i, n)) != 0);
+  return i;
+}
+
+// Whether the ']' at i begins "]]>".
+[[gnu::always_inline]] inline bool Tokenizer::cdataEndAt(size_t i) const {
+  return i + 2 < in_.size() && in_[i + 1] == ']' && in_[i + 2] == '>';
+}
+
 // Reads text from pos_: character data up to the next '<' or the end of the
 // input, a CDATA section's body up to "]]>", or an attribute value up to its
 // closing quote, and checks it. Character data and CDATA sections come in
@@ -172,12 +209,9 @@ bool Tokenizer::scanText(TextMode mode, char quote, Token* token,
   for (;;) {
     i = findTextStop(i);
     if (i >= n) {
-      if (mode == TextMode::kCharData) {
-        end = next = n;
-        break;
-      }
-      return fail(
-          n, mode == TextMode::kCdata ? kUnexpectedEofInCdata : kUnexpectedEof);
+      if (mode != TextMode::kCharData) return failUnclosedText(mode);
+      end = next = n;
+      break;
     }
     const unsigned char c = static_cast<unsigned char>(p[i]);
     if (c == '<') {
@@ -197,17 +231,11 @@ bool Tokenizer::scanText(TextMode mode, char quote, Token* token,
         continue;
       }
       changed = true;
-      char common;
-      if (const size_t length = CommonReferenceLength(p, i, n, &common)) {
-        i += length;
-      } else if (!readReference(&i)) {
-        return false;
-      }
+      if (!skipReference(&i)) return false;
       continue;
     }
     if (c == ']') {
-      if (mode != TextMode::kAttribute && i + 2 < n && p[i + 1] == ']' &&
-          p[i + 2] == '>') {
+      if (mode != TextMode::kAttribute && cdataEndAt(i)) {
         if (mode == TextMode::kCharData) {
           return fail(i + 3, kCdataEndOutsideCdata);
         }
@@ -234,12 +262,8 @@ bool Tokenizer::scanText(TextMode mode, char quote, Token* token,
       ++i;
       continue;
     }
-    if (size_t length = CommonMultiByteLength(p, i, n)) {
-      // Letters outside ASCII come in runs more often than not: the run is
-      // taken here, without searching again after each one.
-      do {
-        i += length;
-      } while (i < n && (length = CommonMultiByteLength(p, i, n)) != 0);
+    if (const size_t length = CommonMultiByteLength(p, i, n)) {
+      i = skipMultiByteRun(i, length);
       continue;
     }
     if (!skipChar(&i)) return false;

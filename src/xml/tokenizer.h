@@ -110,6 +110,10 @@ class Tokenizer {
   bool readName(Name* name, std::string_view* whole);
   bool skipChar(size_t* i);
   bool scanText(TextMode mode, char quote, Token* token, size_t plain_to = 0);
+  bool failUnclosedText(TextMode mode);
+  bool skipReference(size_t* i);
+  size_t skipMultiByteRun(size_t i, size_t length) const;
+  bool cdataEndAt(size_t i) const;
   bool readCharData(Token* token);
   bool readReference(size_t* i);
   bool readStartTag(Token* token);
