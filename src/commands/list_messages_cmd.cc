@@ -1,6 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "commands/commands.h"
 #include "commands/row_window.h"
@@ -30,7 +31,7 @@ void ListMessagesCmd::RenderTable(const models::ListMessagesResponse& response,
                          const models::ListMessagesResponseRow& row =
                              response.Rows[window.First + i];
                          cells[0] = row.ID;
-                         cells[1] = row.Received;
+                         cells[1] = std::string_view(row.Received);
                          return size_t{2};
                        });
   result.AddFooter(

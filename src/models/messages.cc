@@ -17,9 +17,10 @@ namespace {
 
 // Where the character data of a field element goes.
 struct FieldTarget {
-  enum class Kind { kNone, kText, kMarkup, kId, kFlag };
+  enum class Kind { kNone, kText, kShortText, kMarkup, kId, kFlag };
   Kind kind = Kind::kNone;
   std::string_view* text = nullptr;
+  ShortText* short_text = nullptr;
   xml::MarkupText* markup = nullptr;
   int32_t* id = nullptr;
   bool* flag = nullptr;
@@ -27,6 +28,9 @@ struct FieldTarget {
 
 FieldTarget textField(std::string_view& field) {
   return {.kind = FieldTarget::Kind::kText, .text = &field};
+}
+FieldTarget textField(ShortText& field) {
+  return {.kind = FieldTarget::Kind::kShortText, .short_text = &field};
 }
 FieldTarget markupField(xml::MarkupText& field) {
   return {.kind = FieldTarget::Kind::kMarkup, .markup = &field};
@@ -266,6 +270,16 @@ class Decoder {
       case FieldTarget::Kind::kText:
         *field.text = plain ? *plain : text_.Finish(*storage_);
         break;
+      case FieldTarget::Kind::kShortText: {
+        const std::string_view text = plain ? *plain : text_.Finish(*storage_);
+        // A text too long to view there is one of over 4 GiB: like an
+        // answer that cannot be held, it is too large.
+        if (!ShortText::Fits(text)) {
+          return Error(std::string(platform::kAnswerTooLarge));
+        }
+        *field.short_text = text;
+        break;
+      }
       case FieldTarget::Kind::kMarkup:
         *field.markup =
             plain ? xml::MarkupText(*plain) : text_.FinishMarkup(*storage_);

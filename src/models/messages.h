@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "models/row_list.h"
+#include "models/short_text.h"
 #include "platform/file_bytes.h"
 #include "xml/markup.h"
 
@@ -85,11 +86,13 @@ class TextStorage {
 
 // The text fields of the rows below view into the record's `Storage`, which
 // the decoder fills and which copies of the record share; a text assigned
-// from elsewhere must outlive the record.
+// from elsewhere must outlive the record. A list may hold a million rows,
+// so a row takes 16 bytes: its text is a ShortText.
 struct ListMessagesResponseRow {
   int32_t ID = 0;
-  std::string_view Received;
+  ShortText Received;
 };
+static_assert(sizeof(ListMessagesResponseRow) == 16);
 
 // The answer to a message list request.
 struct ListMessagesResponse {

@@ -80,11 +80,12 @@ class TextNotes {
     size_t width;
   };
 
-  // Takes room for `texts` notes at once: pages that are never written are
-  // never touched, while growing would copy the lists over and over.
+  // Takes room for the kinds of `texts` notes at once, while growing would
+  // copy them over and over. Widths come only with texts that are not
+  // plain, which are rare, so their list grows as they come: room for a
+  // width per text would be address space taken for nothing.
   void Reserve(size_t texts) {
     kinds_.reserve((texts + kKindsPerWord - 1) / kKindsPerWord);
-    widths_.reserve(texts);
   }
 
   // Keeps the note of the next text; `width` counts unless `kind` is plain.
