@@ -10,8 +10,6 @@
 
 namespace mxarc::platform {
 
-GrowingBytes::~GrowingBytes() { release(); }
-
 bool GrowingBytes::Reserve(size_t capacity) {
   char* bigger = HugePageAllocator<char>::TryAllocate(capacity);
   if (bigger == nullptr) return false;
@@ -53,18 +51,6 @@ bool GrowingBytes::Extend() {
   }
   data_ = buffer_ = static_cast<char*>(block);
   capacity_ = capacity;
-  return true;
-}
-
-bool GrowingBytes::Append(const char* data, size_t size) {
-  while (size > 0) {
-    if (RoomLeft() == 0 && !Extend()) return false;
-    const size_t piece = std::min(size, RoomLeft());
-    std::memcpy(Room(), data, piece);
-    Grow(piece);
-    data += piece;
-    size -= piece;
-  }
   return true;
 }
 

@@ -25,8 +25,6 @@ size_t roundUp(size_t size, size_t unit) {
 
 }  // namespace
 
-GrowingBytes::~GrowingBytes() { release(); }
-
 // Windows gives huge pages only to accounts with a privilege ordinary ones
 // lack, so a block on the heap is a plain one.
 bool GrowingBytes::Reserve(size_t capacity) {
@@ -78,18 +76,6 @@ bool GrowingBytes::Extend() {
   capacity_ = capacity;
   mapped_ = true;
   reserved_ = reserved;
-  return true;
-}
-
-bool GrowingBytes::Append(const char* data, size_t size) {
-  while (size > 0) {
-    if (RoomLeft() == 0 && !Extend()) return false;
-    const size_t piece = std::min(size, RoomLeft());
-    std::memcpy(Room(), data, piece);
-    Grow(piece);
-    data += piece;
-    size -= piece;
-  }
   return true;
 }
 
