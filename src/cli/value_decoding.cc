@@ -6,8 +6,8 @@
 #include <system_error>
 #include <utility>
 
-#include "base/ascii.h"
 #include "cli/messages.h"
+#include "text/unicode.h"
 
 namespace mxarc::cli {
 Result<int64_t> DecodeInteger(std::string_view text) {
@@ -32,7 +32,9 @@ Result<int64_t> DecodeInteger(std::string_view text) {
 }
 
 Result<bool> DecodeSwitch(std::string_view text) {
-  const std::string lowered = LowerAscii(text);
+  // Lower case beyond ASCII changes only what the message shows: no other
+  // character lowers to a letter or digit of the six words.
+  const std::string lowered = text::LowerCase(text);
   if (lowered == "true" || lowered == "yes" || lowered == "1") return true;
   if (lowered == "false" || lowered == "no" || lowered == "0") return false;
   return Error(InvalidSwitchMessage(lowered));

@@ -18,7 +18,8 @@ namespace mxarc::cli {
 Result<int64_t> DecodeInteger(std::string_view text);
 
 // Reads a switch's "=value": "true", "yes", "1", "false", "no", "0", in any
-// case.
+// case. The error text shows the value lower-cased by Unicode's simple
+// mapping, code point by code point ("ÉTİ" reads "éti").
 Result<bool> DecodeSwitch(std::string_view text);
 
 // Expands an existing-file value and checks it: an absolute path stays, "~/"

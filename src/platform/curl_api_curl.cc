@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,13 +23,23 @@ bool resolve(void* library, const char* name, F& out) {
 
 }  // namespace
 
-Result<CurlApi> LoadCurl() {
-  void* library = ::dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL);
+Result<CurlApi> LoadCurl() { return LoadCurlFrom(kLibraryName); }
+
+Result<CurlApi> LoadCurlFrom(const char* file) {
+  void* library = ::dlopen(file, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
-    const char* why = ::dlerror();
-    return Error(std::string("cannot load ") + kLibraryName +
-                 " (install libcurl to reach the archive service): " +
-                 (why != nullptr ? why : "unknown error"));
+    const char* loader_text = ::dlerror();
+    const std::string why =
+        loader_text != nullptr ? loader_text : "unknown error";
+    // The loader ends its text with the system's message for the error; a
+    // file that is not there (libcurl's or one it needs) is a missing
+    // package. Anything else, such as a segment that cannot be mapped for
+    // want of memory, is told as the loader tells it.
+    if (why.ends_with(std::strerror(ENOENT))) {
+      return Error(std::string("cannot load ") + file +
+                   " (install libcurl to reach the archive service): " + why);
+    }
+    return Error(std::string("cannot load ") + file + ": " + why);
   }
   CurlApi api{};
   const bool all =
@@ -46,7 +58,7 @@ Result<CurlApi> LoadCurl() {
       resolve(library, "curl_url_get", api.url_get) &&
       resolve(library, "curl_free", api.free);
   if (!all) {
-    return Error(std::string(kLibraryName) +
+    return Error(std::string(file) +
                  " is too old: a function the client needs is missing");
   }
   // Reference-counted by libcurl, so a second client loading it again is

@@ -39,6 +39,12 @@ struct CurlApi {
 // handlers that must stay in place until the process ends.
 Result<CurlApi> LoadCurl();
 
+// LoadCurl with the library `file` (a name the loader looks up, or a path).
+// When the loader finds no such file, or no file the library needs, the
+// error says to install libcurl; any other failure to load shows the
+// loader's own text alone.
+Result<CurlApi> LoadCurlFrom(const char* file);
+
 // libcurl's message for `code`, then the detail from its error buffer when
 // that says more.
 std::string CurlError(const CurlApi& api, CURLcode code, const char* buffer);

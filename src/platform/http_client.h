@@ -57,7 +57,8 @@ class HttpClient {
 // Requests go through `proxy`, the proxy variables of the environment as
 // ProxyFromEnvironment reads them (main reads them once), on every platform,
 // and without them through the system's settings where the platform has
-// any. Creating it is cheap: the HTTP library is loaded on the
+// any. A proxy that CheckProxy refuses fails the Send with its text, and
+// nothing is sent. Creating it is cheap: the HTTP library is loaded on the
 // first Send, so a run that never asks the service never loads it. Error
 // texts are one line and never hold header values or a proxy's credentials.
 std::unique_ptr<HttpClient> NewSystemHttpClient(std::string_view extra_ca_file,

@@ -282,7 +282,11 @@ class CurlHttpClient final : public HttpClient {
 
 Result<HttpResponse> CurlHttpClient::Send(const HttpRequest& request) {
   // Checked before libcurl is even loaded: a refused request sends nothing.
+  // libcurl would go directly to the server when it cannot decode the
+  // proxy's credentials, so a proxy it could not use is refused here.
   Result<void> checked = CheckRequest(request);
+  if (!checked.ok()) return checked.error();
+  checked = CheckProxy(proxy_);
   if (!checked.ok()) return checked.error();
   if (!api_) {
     Result<CurlApi> loaded = LoadCurl();

@@ -21,6 +21,10 @@ namespace mxarc::platform {
 // variables come from main, which reads them once.
 Result<ProxyRoute> RouteFor(const std::wstring& host,
                             const EnvironmentProxy& environment) {
+  // The same proxy URLs are refused on every platform, whatever no_proxy
+  // says of the host.
+  Result<void> usable = CheckProxy(environment);
+  if (!usable.ok()) return usable.error();
   ProxyRoute route;
   // no_proxy and an empty proxy variable send the request directly, past the
   // system's proxy too, as they do where libcurl reads them.

@@ -32,8 +32,8 @@ struct ProxyRoute {
 
 // The route to `host`: `environment`, the proxy variables of the
 // environment (the same ones libcurl reads on other systems), else the
-// system's proxy settings. Refuses a proxy that is not http, and any proxy
-// under Wine.
+// system's proxy settings. Refuses a proxy that CheckProxy refuses, one
+// that is not http, and any proxy under Wine.
 Result<ProxyRoute> RouteFor(const std::wstring& host,
                             const EnvironmentProxy& environment);
 

@@ -224,6 +224,99 @@ bool matchesIpv4(const std::array<uint8_t, 4>& host, std::string_view entry) {
   return (asNumber(host) & mask) == (asNumber(*network) & mask);
 }
 
+// A byte below U+0020 or U+007F.
+bool isControl(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+bool holdsControl(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), isControl);
+}
+
+// Why `host` (as written, brackets and all) cannot name the proxy, or
+// nothing.
+std::optional<std::string_view> hostFault(std::string_view host) {
+  if (host.starts_with('[')) {
+    // An IPv6 address, with an optional zone after '%' ("%25eth0"), taken
+    // as written: libcurl decodes nothing inside the brackets.
+    const std::string_view inside = withoutBrackets(host);
+    const size_t percent = inside.find('%');
+    const std::string_view address = inside.substr(0, percent);
+    const std::string_view zone = percent == std::string_view::npos
+                                      ? std::string_view()
+                                      : inside.substr(percent + 1);
+    const bool address_ok =
+        address.find(':') != std::string_view::npos &&
+        address.find_first_not_of("0123456789abcdefABCDEF:.") ==
+            std::string_view::npos;
+    const bool zone_ok =
+        percent == std::string_view::npos ||
+        (!zone.empty() && std::all_of(zone.begin(), zone.end(), [](char c) {
+          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                 (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                 c == '~' || c == '%';
+        }));
+    if (!address_ok || !zone_ok) return "the IPv6 address is not valid";
+    return std::nullopt;
+  }
+  const std::string name = percentDecode(host);
+  if (holdsControl(name)) return "the host name holds a control character";
+  // What libcurl refuses in a host name once it is decoded.
+  if (name.find_first_of(" !\"#$&'()*+,/:;<=>?@[\\]^`{}") !=
+      std::string::npos) {
+    return "the host name is not valid";
+  }
+  return std::nullopt;
+}
+
+// The checks of CheckProxy on the proxy URL `text`, which is not empty.
+Result<void> checkProxyUrl(std::string_view text) {
+  // Nothing of a URL that holds such a byte is shown: it could break the
+  // line.
+  if (std::any_of(text.begin(), text.end(),
+                  [](char c) { return c == ' ' || isControl(c); })) {
+    return Error("invalid proxy: it holds a space or a control character");
+  }
+  const std::string shown = withoutUserInfo(text);
+  auto invalid = [&](std::string_view why) {
+    return Error("invalid proxy \"" + shown + "\": " + std::string(why));
+  };
+  // Read as a URL, the user information ends at its first '@' and cannot
+  // hold a '/', '?' or '#'; any of them there means that the parts are not
+  // what the writer meant (libcurl finds another host, or none).
+  const RawParts raw = splitRaw(text);
+  if (raw.user_info &&
+      raw.user_info->find_first_of("@/?#") != std::string_view::npos) {
+    return invalid(
+        "the user name or password holds a '@', '/', '?' or '#' that is not "
+        "percent-encoded");
+  }
+  Result<ProxyUrl> url = ParseProxyUrl(text);
+  if (!url.ok()) return url.error();
+  constexpr std::string_view kSchemes[] = {
+      "http", "https", "socks", "socks4", "socks4a", "socks5", "socks5h"};
+  // "://host" names an empty scheme, which ParseProxyUrl reads as none.
+  const bool empty_scheme = raw.authority_start > 0 && raw.scheme.empty();
+  if (empty_scheme || std::find(std::begin(kSchemes), std::end(kSchemes),
+                                url.value().scheme) == std::end(kSchemes)) {
+    return invalid(
+        "the scheme is not http, https, socks, socks4, socks4a, socks5 or "
+        "socks5h");
+  }
+  if (holdsControl(url.value().user)) {
+    return invalid("the user name holds a control character");
+  }
+  if (holdsControl(url.value().password)) {
+    return invalid("the password holds a control character");
+  }
+  if (const std::optional<std::string_view> fault =
+          hostFault(url.value().host)) {
+    return invalid(*fault);
+  }
+  return {};
+}
+
 }  // namespace
 
 EnvironmentProxy ProxyFromEnvironment(const EnvironmentLookup& lookup) {
@@ -232,6 +325,7 @@ EnvironmentProxy ProxyFromEnvironment(const EnvironmentLookup& lookup) {
        {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
     if (std::optional<std::string> value = lookup(name)) {
       out.proxy = std::move(value);
+      out.variable = std::string(name);
       break;
     }
   }
@@ -302,6 +396,13 @@ Result<ProxyUrl> ParseProxyUrl(std::string_view text) {
     }
   }
   return url;
+}
+
+Result<void> CheckProxy(const EnvironmentProxy& environment) {
+  if (!environment.proxy || environment.proxy->empty()) return {};
+  Result<void> checked = checkProxyUrl(*environment.proxy);
+  if (!checked.ok()) return checked.error().WithPrefix(environment.variable);
+  return {};
 }
 
 bool BypassesProxy(std::string_view host, std::string_view no_proxy) {

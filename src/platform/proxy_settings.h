@@ -22,10 +22,31 @@ struct EnvironmentProxy {
   // an empty text means "no proxy at all", nothing means that none of them
   // is set.
   std::optional<std::string> proxy;
+  // The name of the variable `proxy` came from ("https_proxy"); empty when
+  // none is set.
+  std::string variable;
   // From no_proxy, else NO_PROXY; empty when neither is set.
   std::string no_proxy;
 };
 EnvironmentProxy ProxyFromEnvironment(const EnvironmentLookup& lookup);
+
+// Refuses a proxy URL that is set but that a client could not use as it
+// stands, so that no client goes around it to the server instead (libcurl
+// quietly connects directly when it cannot decode the credentials). Refused:
+// - a space or a control character (U+0000..U+001F, U+007F) anywhere;
+// - a user name, password or host holding a control character once
+//   percent-decoded;
+// - a '@', '/', '?' or '#' in the user name or password that is not
+//   percent-encoded, since it ends them early;
+// - a scheme other than http, https, socks, socks4, socks4a, socks5 and
+//   socks5h (a URL without one is http);
+// - no host, a host name holding a character no host name has, or an IPv6
+//   address of anything but hex digits, ':' and '.' (and a zone after '%');
+// - a port that is not a number from 1 to 65535.
+// An unset or empty proxy (no proxy at all) passes, whatever no_proxy says
+// of the host. Error texts name the variable and show the URL without its
+// credentials.
+Result<void> CheckProxy(const EnvironmentProxy& environment);
 
 // A proxy URL taken apart: "http://user:pass@proxy.example:3128".
 struct ProxyUrl {
@@ -44,8 +65,9 @@ struct ProxyUrl {
 };
 
 // Parses a proxy URL. The user name and password run up to the last '@',
-// so they may hold '/', '?', '#' and '@' as well. Error texts show the URL
-// with its credentials left out, never the password.
+// so they may hold '/', '?', '#' and '@' as well (CheckProxy refuses such a
+// URL for use). Error texts show the URL with its credentials left out,
+// never the password.
 Result<ProxyUrl> ParseProxyUrl(std::string_view text);
 
 // True when requests to `host` go directly rather than through the proxy by

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
+#include <string_view>
+
+#include "text/utf8.h"
 
 namespace mxarc::text {
 namespace {
@@ -31,6 +35,16 @@ bool inRanges(const CodePointRange (&ranges)[N], char32_t code_point) {
   return it != std::end(ranges) && it->first <= code_point;
 }
 
+// The mapping of `code_point` in `mappings`, or the code point itself.
+template <size_t N>
+char32_t mapped(const CaseMapping (&mappings)[N], char32_t code_point) {
+  const CaseMapping* it = std::lower_bound(
+      std::begin(mappings), std::end(mappings), code_point,
+      [](const CaseMapping& m, char32_t cp) { return m.from < cp; });
+  if (it != std::end(mappings) && it->from == code_point) return it->to;
+  return code_point;
+}
+
 }  // namespace
 
 bool HasPrintableCategory(char32_t code_point) {
@@ -50,13 +64,29 @@ bool IsWide(char32_t code_point) { return inRanges(kWideRanges, code_point); }
 char32_t SimpleUpperCase(char32_t code_point) {
   if (code_point >= U'a' && code_point <= U'z') return code_point - 0x20;
   if (code_point < 0x80) return code_point;
-  const CaseMapping* it = std::lower_bound(
-      std::begin(kUpperCaseMappings), std::end(kUpperCaseMappings), code_point,
-      [](const CaseMapping& m, char32_t cp) { return m.from < cp; });
-  if (it != std::end(kUpperCaseMappings) && it->from == code_point) {
-    return it->to;
+  return mapped(kUpperCaseMappings, code_point);
+}
+
+char32_t SimpleLowerCase(char32_t code_point) {
+  if (code_point >= U'A' && code_point <= U'Z') return code_point + 0x20;
+  if (code_point < 0x80) return code_point;
+  return mapped(kLowerCaseMappings, code_point);
+}
+
+std::string LowerCase(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const DecodedChar c = DecodeUtf8(text, pos);
+    if (c.valid) {
+      AppendUtf8(out, SimpleLowerCase(c.code_point));
+    } else {
+      out += text[pos];
+    }
+    pos += c.length;
   }
-  return code_point;
+  return out;
 }
 
 }  // namespace mxarc::text

@@ -1,6 +1,9 @@
 #ifndef MXARC_TEXT_UNICODE_H_
 #define MXARC_TEXT_UNICODE_H_
 
+#include <string>
+#include <string_view>
+
 namespace mxarc::text {
 
 // Lookups in the Unicode 13.0 tables of unicode_tables.inc. Every function
@@ -24,6 +27,15 @@ bool IsWide(char32_t code_point);
 // The simple upper-case mapping: one code point for one; code points without
 // a mapping map to themselves.
 char32_t SimpleUpperCase(char32_t code_point);
+
+// The simple lower-case mapping: one code point for one; code points without
+// a mapping map to themselves.
+char32_t SimpleLowerCase(char32_t code_point);
+
+// `text` with every code point replaced by its simple lower-case mapping
+// ("ÉTİ" reads "éti", "ǅ" reads "ǆ"). Bytes that are not valid UTF-8 are
+// copied unchanged.
+std::string LowerCase(std::string_view text);
 
 }  // namespace mxarc::text
 

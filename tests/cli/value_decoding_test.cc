@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "text/unicode.h"
+#include "text/utf8.h"
+
 namespace mxarc::cli {
 namespace {
 
@@ -79,6 +82,50 @@ TEST(DecodeSwitch, ReadsTheSixWordsInAnyCase) {
   for (const std::string_view text : rejected) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(DecodeSwitch(text).ok());
+  }
+}
+
+TEST(DecodeSwitch, ShowsARejectedValueInUnicodeLowerCase) {
+  struct Case {
+    std::string_view text;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"MAYBE", "maybe"},
+      {"ÉTİ", "éti"},  // İ lowers to a plain i
+      {"ǅ", "ǆ"},      // a title-case letter
+      {"Ǆ", "ǆ"},
+      {"ΣΟΦΙΑ", "σοφια"},  // no final sigma: one code point at a time
+      {"ẞ", "ß"},
+      {"\u212A", "k"},  // KELVIN SIGN
+      {"ⱭA", "ɑa"},     // three bytes become two
+      {"𐐀", "𐐨"},
+      {"ＴＲＵＥ", "ｔｒｕｅ"},   // full-width letters are other letters
+      {"YЕS", "yеs"},             // with a Cyrillic Е
+      {"ΝΟ", "νο"},               // Greek
+      {"TRUE\xff", "true\\xff"},  // quoted as %q quotes it
+      {"日本", "日本"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Result<bool> decoded = DecodeSwitch(c.text);
+    ASSERT_FALSE(decoded.ok());
+    EXPECT_EQ("bool value must be true, 1, yes, false, 0 or no but got \"" +
+                  std::string(c.shown) + "\"",
+              decoded.error().message());
+  }
+}
+
+TEST(DecodeSwitch, NoCharacterBeyondAsciiLowersIntoTheSixWords) {
+  // Which words are accepted stays as it was with ASCII lower case: a value
+  // holding any other character never lowers to one of them.
+  for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string character;
+    text::AppendUtf8(character, cp);
+    const std::string lowered = text::LowerCase(character);
+    ASSERT_EQ(std::string::npos, lowered.find_first_of("truefalsyno01"))
+        << std::hex << "U+" << static_cast<unsigned>(cp);
   }
 }
 

@@ -1,6 +1,7 @@
-// Running out of memory for the service's answer, under a lowered
-// address-space limit: one line on standard output and status 0, like any
-// other failed call, never an abort (and no exception through libcurl).
+// Running out of memory for the service's answer, or for libcurl itself,
+// under a lowered address-space limit: one line on standard output and
+// status 0, like any other failed call, never an abort (and no exception
+// through libcurl).
 
 #include <cstddef>
 #include <memory>
@@ -51,6 +52,29 @@ TEST(OutOfMemory, AnAnswerTooLargeForMemoryIsOneLine) {
               run.out);
     EXPECT_EQ("", run.err);
   }
+}
+
+TEST(OutOfMemory, LibcurlThatCannotBeMappedIsNotCalledMissing) {
+#ifdef MXARC_HOSTILE_SANITIZED
+  GTEST_SKIP() << "the sanitizers need more address space than the limit";
+#endif
+  // Room for the program, not for libcurl and its TLS libraries: the loader
+  // fails on one of them, and the line tells why rather than asking for a
+  // package that is there.
+  ChildOptions options =
+      Options(TestBuildPath(), {"list", "-u", "d", "-p", "x"}, "");
+  options.address_space_limit = size_t{12} << 20;
+  const ChildResult run = RunChild(options);
+  ASSERT_TRUE(run.finished);
+  EXPECT_EQ(0, run.signal);
+  EXPECT_EQ(0, run.status);
+  EXPECT_EQ("", run.err);
+  ASSERT_TRUE(run.out.starts_with(Banner())) << run.out;
+  const std::string line = run.out.substr(Banner().size());
+  EXPECT_TRUE(line.starts_with("cannot load libcurl.so.4: ")) << line;
+  EXPECT_TRUE(line.ends_with(": failed to map segment from shared object\n"))
+      << line;
+  EXPECT_EQ(std::string::npos, line.find("install")) << line;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Proxy credentials holding bytes that end or split a URL, through the
-// built program and libcurl: the error line shows the proxy as
-// scheme://host:port, never the password, and is otherwise left whole.
+// built program: the error line shows the proxy without its credentials,
+// never the password, and is otherwise left whole.
 
 #include <string>
 #include <vector>
@@ -12,9 +12,9 @@ namespace mxarc::hostile {
 namespace {
 
 TEST(ProxyCredentials, NeverShowInTheErrorLineAndLeaveItWhole) {
-  const std::string unsupported =
-      "Couldn't resolve proxy name: Unsupported proxy syntax in "
-      "'http://127.0.0.1:1'\n";
+  const std::string unencoded =
+      ": the user name or password holds a '@', '/', '?' or '#' that is not "
+      "percent-encoded\n";
   struct Case {
     std::string variable;
     std::string proxy;
@@ -24,14 +24,17 @@ TEST(ProxyCredentials, NeverShowInTheErrorLineAndLeaveItWhole) {
   };
   const Case cases[] = {
       {"https_proxy", "http://jane:sec/ret@127.0.0.1:1", "sec/ret",
-       unsupported},
-      {"https_proxy", "http://jane:pa#ss@127.0.0.1:1", "pa#ss", unsupported},
+       "https_proxy: invalid proxy \"http://127.0.0.1:1\"" + unencoded},
+      {"https_proxy", "http://jane:pa#ss@127.0.0.1:1", "pa#ss",
+       "https_proxy: invalid proxy \"http://127.0.0.1:1\"" + unencoded},
       {"https_proxy", "http://jane:sec?ret@127.0.0.1:1", "sec?ret",
-       unsupported},
-      {"https_proxy", "jane:sec/ret@127.0.0.1:1", "sec/ret", unsupported},
+       "https_proxy: invalid proxy \"http://127.0.0.1:1\"" + unencoded},
+      {"https_proxy", "jane:sec/ret@127.0.0.1:1", "sec/ret",
+       "https_proxy: invalid proxy \"127.0.0.1:1\"" + unencoded},
       {"HTTPS_PROXY", "http://jane:sec/ret@127.0.0.1:1", "sec/ret",
-       unsupported},
-      {"ALL_PROXY", "http://jane:pa#ss@127.0.0.1:1", "pa#ss", unsupported},
+       "HTTPS_PROXY: invalid proxy \"http://127.0.0.1:1\"" + unencoded},
+      {"ALL_PROXY", "http://jane:pa#ss@127.0.0.1:1", "pa#ss",
+       "ALL_PROXY: invalid proxy \"http://127.0.0.1:1\"" + unencoded},
       {"https_proxy", "http://e@127.0.0.1:1", "e@", ""},
       {"https_proxy", "http://jane:ect@127.0.0.1:1", ":ect", ""},
   };

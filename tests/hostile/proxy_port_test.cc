@@ -263,9 +263,10 @@ TEST_F(ThroughAProxy, ProxyCredentialsAreUsedButNeverShown) {
       {"a scheme the client lacks", debug_list,
        "socks9://" + std::string(kProxyUser) + ":" +
            std::string(kProxyPassword) + at_proxy,
-       "Couldn't connect to server: Unsupported proxy scheme for "
-       "'socks9://127.0.0.1:" +
-           std::to_string(proxy->port()) + "'\n"},
+       "https_proxy: invalid proxy \"socks9://127.0.0.1:" +
+           std::to_string(proxy->port()) +
+           "\": the scheme is not http, https, socks, socks4, socks4a, "
+           "socks5 or socks5h\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,7 +5,9 @@
 
 #include "platform/http_client.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -104,6 +106,25 @@ TEST(CurlHttpClient, NamesAnExtraCaFileItCannotRead) {
   EXPECT_EQ(
       "cannot read the CA file /nonexistent/mxarc-test-ca.pem: No such file "
       "or directory",
+      got.error().message());
+}
+
+TEST(CurlHttpClient, RefusesAProxyItCouldNotUseInsteadOfGoingAroundIt) {
+  // libcurl itself would connect directly: the answer would be the refused
+  // connection to port 1.
+  const EnvironmentProxy proxy =
+      ProxyFromEnvironment([](std::string_view name) {
+        return name == "all_proxy"
+                   ? std::optional<std::string>("http://jane:pw%0a@127.0.0.1:9")
+                   : std::nullopt;
+      });
+  auto client = NewSystemHttpClient("", proxy);
+  Result<HttpResponse> got =
+      client->Send(requestWith("X-Auth-Password", "secret"));
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(
+      "all_proxy: invalid proxy \"http://127.0.0.1:9\": the password holds a "
+      "control character",
       got.error().message());
 }
 

@@ -214,8 +214,21 @@ TEST(WinHttpProxy, RefusesProxiesItCannotUseWithoutShowingThePassword) {
        "Unsupported proxy scheme for 'socks5://127.0.0.1:1080': only http "
        "proxies are used on Windows"},
       {"http://u:" + pw + "@127.0.0.1:x",
-       "invalid proxy \"http://127.0.0.1:x\": the port is not a number from "
-       "1 to 65535"},
+       "https_proxy: invalid proxy \"http://127.0.0.1:x\": the port is not a "
+       "number from 1 to 65535"},
+      // Refused as on every platform, before the Wine and scheme rules.
+      {"http://u:" + pw + "%01@127.0.0.1:1",
+       "https_proxy: invalid proxy \"http://127.0.0.1:1\": the password "
+       "holds a control character"},
+      {"socks5://u%0A:" + pw + "@127.0.0.1:1",
+       "https_proxy: invalid proxy \"socks5://127.0.0.1:1\": the user name "
+       "holds a control character"},
+      {"http://u:" + pw + "@127.0.0%00.1:1",
+       "https_proxy: invalid proxy \"http://127.0.0%00.1:1\": the host name "
+       "holds a control character"},
+      {"http://u:" + pw + "/x@127.0.0.1:1",
+       "https_proxy: invalid proxy \"http://127.0.0.1:1\": the user name or "
+       "password holds a '@', '/', '?' or '#' that is not percent-encoded"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

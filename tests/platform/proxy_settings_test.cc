@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "gtest/gtest.h"
 
@@ -23,41 +24,248 @@ TEST(ProxyFromEnvironment, TakesTheFirstVariableSetInLibcurlsOrder) {
     const char* name;
     std::map<std::string, std::string> variables;
     std::optional<std::string> proxy;
+    std::string variable;
     std::string no_proxy;
   };
   const Case cases[] = {
-      {"nothing set", {}, std::nullopt, ""},
-      {"https_proxy", {{"https_proxy", "http://a:1"}}, "http://a:1", ""},
+      {"nothing set", {}, std::nullopt, "", ""},
+      {"https_proxy",
+       {{"https_proxy", "http://a:1"}},
+       "http://a:1",
+       "https_proxy",
+       ""},
       {"lower case first",
        {{"https_proxy", "http://a:1"}, {"HTTPS_PROXY", "http://b:2"}},
        "http://a:1",
+       "https_proxy",
        ""},
-      {"upper case", {{"HTTPS_PROXY", "http://b:2"}}, "http://b:2", ""},
+      {"upper case",
+       {{"HTTPS_PROXY", "http://b:2"}},
+       "http://b:2",
+       "HTTPS_PROXY",
+       ""},
       {"all_proxy after https_proxy",
        {{"all_proxy", "http://c:3"}, {"HTTPS_PROXY", "http://b:2"}},
        "http://b:2",
+       "HTTPS_PROXY",
        ""},
-      {"all_proxy", {{"all_proxy", "http://c:3"}}, "http://c:3", ""},
-      {"ALL_PROXY", {{"ALL_PROXY", "http://d:4"}}, "http://d:4", ""},
+      {"all_proxy",
+       {{"all_proxy", "http://c:3"}},
+       "http://c:3",
+       "all_proxy",
+       ""},
+      {"ALL_PROXY",
+       {{"ALL_PROXY", "http://d:4"}},
+       "http://d:4",
+       "ALL_PROXY",
+       ""},
       {"an empty https_proxy means none, all_proxy is not read",
        {{"https_proxy", ""}, {"all_proxy", "http://c:3"}},
        "",
+       "https_proxy",
        ""},
       {"http_proxy is for plain HTTP only",
        {{"http_proxy", "http://e:5"}, {"HTTP_PROXY", "http://e:5"}},
        std::nullopt,
+       "",
        ""},
       {"no_proxy",
        {{"no_proxy", "a,b"}, {"NO_PROXY", "c"}},
        std::nullopt,
+       "",
        "a,b"},
-      {"NO_PROXY", {{"NO_PROXY", "c"}}, std::nullopt, "c"},
+      {"NO_PROXY", {{"NO_PROXY", "c"}}, std::nullopt, "", "c"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const EnvironmentProxy got = ProxyFromEnvironment(environment(c.variables));
     EXPECT_EQ(c.proxy, got.proxy);
+    EXPECT_EQ(c.variable, got.variable);
     EXPECT_EQ(c.no_proxy, got.no_proxy);
+  }
+}
+
+EnvironmentProxy fromVariable(std::string_view variable,
+                              std::string_view proxy) {
+  return ProxyFromEnvironment(
+      environment({{std::string(variable), std::string(proxy)}}));
+}
+
+TEST(CheckProxy, PassesProxiesThatCanBeUsedAsWritten) {
+  EXPECT_TRUE(CheckProxy(EnvironmentProxy{}).ok());
+  const std::string_view proxies[] = {
+      "",  // no proxy at all
+      "http://proxy.example:3128",
+      "proxy.example:3128",
+      "proxy.example",
+      "HTTP://Proxy:8080/",
+      "http://proxy.example:3128/any/path?q#f",
+      "http://proxy.example:09",
+      "https://user:pass@proxy.example:443",
+      "socks://proxy.example:1080",
+      "SOCKS4://proxy.example:1080",
+      "socks4a://proxy.example:1080",
+      "socks5://user:pass@127.0.0.1:1080",
+      "socks5h://user:pass@proxy.example",
+      "user:pass@127.0.0.1:3128",
+      "http://us%40er:p%3Ass%25%2F%3F%23@host:65535",
+      "http://u:100%@host:2",
+      "http://u:50%2@host:2",
+      "http://u:%20%7E%C3%A9%FF@host:2",
+      "http://u:p\xc3\xa9@host:2",
+      "http://:pass@host:1",
+      "http://user:@host:1",
+      "http://@host:1",
+      "http://user@host:1",
+      "http://a_b~c-d.e:1",
+      "http://127%2E0.0.1:9",
+      "http://[::1]:3128",
+      "http://[::1]",
+      "http://[::ffff:127.0.0.1]:1",
+      "http://[fe80::1%25eth0]:1",
+      "http://[fe80::1%eth0]:1",
+  };
+  for (const std::string_view proxy : proxies) {
+    SCOPED_TRACE(proxy);
+    const Result<void> checked = CheckProxy(fromVariable("https_proxy", proxy));
+    EXPECT_TRUE(checked.ok()) << checked.error().message();
+  }
+}
+
+TEST(CheckProxy, RefusesProxiesThatCannotBeUsedNamingTheVariable) {
+  struct Case {
+    std::string variable;
+    std::string proxy;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"https_proxy", "http://jane:hunter2\x01@127.0.0.1:9",
+       "https_proxy: invalid proxy: it holds a space or a control character"},
+      {"https_proxy", "http://jane:hunter2@127.0.0.1:9\x7f",
+       "https_proxy: invalid proxy: it holds a space or a control character"},
+      {"https_proxy", "http://jane:hun ter2@127.0.0.1:9",
+       "https_proxy: invalid proxy: it holds a space or a control character"},
+      {"https_proxy", "http://jane:hunter2@127.0.0.1:9\n",
+       "https_proxy: invalid proxy: it holds a space or a control character"},
+      {"HTTPS_PROXY", "http://jane:hunter2%7F@127.0.0.1:9",
+       "HTTPS_PROXY: invalid proxy \"http://127.0.0.1:9\": the password "
+       "holds a control character"},
+      {"all_proxy", "http://ja%00ne:hunter2@127.0.0.1:9",
+       "all_proxy: invalid proxy \"http://127.0.0.1:9\": the user name holds "
+       "a control character"},
+      {"ALL_PROXY", "socks5://jane:hunter2%0D@127.0.0.1:9",
+       "ALL_PROXY: invalid proxy \"socks5://127.0.0.1:9\": the password holds "
+       "a control character"},
+      {"https_proxy", "http://jane:hunter2@127.0.0%01.1:9",
+       "https_proxy: invalid proxy \"http://127.0.0%01.1:9\": the host name "
+       "holds a control character"},
+      {"https_proxy", "http://jane:hunter2@proxy%0a.example:9",
+       "https_proxy: invalid proxy \"http://proxy%0a.example:9\": the host "
+       "name holds a control character"},
+      {"https_proxy", "http://jane:hunter2@proxy%7f:9",
+       "https_proxy: invalid proxy \"http://proxy%7f:9\": the host name holds "
+       "a control character"},
+      {"https_proxy", "http://jane:hunter2@a!b:9",
+       "https_proxy: invalid proxy \"http://a!b:9\": the host name is not "
+       "valid"},
+      {"https_proxy", "http://jane:hunter2@a%2Fb:9",
+       "https_proxy: invalid proxy \"http://a%2Fb:9\": the host name is not "
+       "valid"},
+      {"https_proxy", "http://jane:hunter2@a%20b:9",
+       "https_proxy: invalid proxy \"http://a%20b:9\": the host name is not "
+       "valid"},
+      {"https_proxy", "http://jane:hunter2@[zz::1]:9",
+       "https_proxy: invalid proxy \"http://[zz::1]:9\": the IPv6 address is "
+       "not valid"},
+      {"https_proxy", "http://jane:hunter2@[127.0.0.1]:9",
+       "https_proxy: invalid proxy \"http://[127.0.0.1]:9\": the IPv6 "
+       "address is not valid"},
+      {"https_proxy", "http://jane:hunter2@[::1%]:9",
+       "https_proxy: invalid proxy \"http://[::1%]:9\": the IPv6 address is "
+       "not valid"},
+      {"https_proxy", "http://jane:hunter2@[::1%01!]:9",
+       "https_proxy: invalid proxy \"http://[::1%01!]:9\": the IPv6 address "
+       "is not valid"},
+      {"https_proxy", "http://jane:hunter2@[::1:9",
+       "https_proxy: invalid proxy \"http://[::1:9\": the IPv6 address has no "
+       "closing bracket"},
+      {"https_proxy", "http://jane:hun/ter2@127.0.0.1:9",
+       "https_proxy: invalid proxy \"http://127.0.0.1:9\": the user name or "
+       "password holds a '@', '/', '?' or '#' that is not percent-encoded"},
+      {"https_proxy", "http://jane:hun@ter2@127.0.0.1:9",
+       "https_proxy: invalid proxy \"http://127.0.0.1:9\": the user name or "
+       "password holds a '@', '/', '?' or '#' that is not percent-encoded"},
+      {"https_proxy", "jane:hun?ter2@127.0.0.1:9",
+       "https_proxy: invalid proxy \"127.0.0.1:9\": the user name or password "
+       "holds a '@', '/', '?' or '#' that is not percent-encoded"},
+      {"https_proxy", "http://ja#ne:hunter2@127.0.0.1:9",
+       "https_proxy: invalid proxy \"http://127.0.0.1:9\": the user name or "
+       "password holds a '@', '/', '?' or '#' that is not percent-encoded"},
+      {"https_proxy", "socks9://jane:hunter2@127.0.0.1:9",
+       "https_proxy: invalid proxy \"socks9://127.0.0.1:9\": the scheme is "
+       "not http, https, socks, socks4, socks4a, socks5 or socks5h"},
+      {"https_proxy", "ftp://jane:hunter2@127.0.0.1:9",
+       "https_proxy: invalid proxy \"ftp://127.0.0.1:9\": the scheme is not "
+       "http, https, socks, socks4, socks4a, socks5 or socks5h"},
+      {"https_proxy", "://jane:hunter2@127.0.0.1:9",
+       "https_proxy: invalid proxy \"://127.0.0.1:9\": the scheme is not "
+       "http, https, socks, socks4, socks4a, socks5 or socks5h"},
+      {"https_proxy", "http://jane:hunter2@127.0.0.1:0",
+       "https_proxy: invalid proxy \"http://127.0.0.1:0\": the port is not a "
+       "number from 1 to 65535"},
+      {"https_proxy", "http://jane:hunter2@127.0.0.1:65536",
+       "https_proxy: invalid proxy \"http://127.0.0.1:65536\": the port is "
+       "not a number from 1 to 65535"},
+      {"https_proxy", "http://jane:hunter2@127.0.0.1:+9",
+       "https_proxy: invalid proxy \"http://127.0.0.1:+9\": the port is not a "
+       "number from 1 to 65535"},
+      {"https_proxy", "http://jane:hunter2@127.0.0.1:",
+       "https_proxy: invalid proxy \"http://127.0.0.1:\": the port is not a "
+       "number from 1 to 65535"},
+      {"https_proxy", "http://jane:hunter2@:9",
+       "https_proxy: invalid proxy \"http://:9\": it names no host"},
+      {"https_proxy", "http://jane:hunter2@",
+       "https_proxy: invalid proxy \"http://\": it names no host"},
+      {"https_proxy", "http://",
+       "https_proxy: invalid proxy \"http://\": it names no host"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable + "=" + c.proxy);
+    const Result<void> checked = CheckProxy(fromVariable(c.variable, c.proxy));
+    ASSERT_FALSE(checked.ok());
+    EXPECT_EQ(c.message, checked.error().message());
+    EXPECT_EQ(std::string::npos, checked.error().message().find("hunter2"));
+  }
+}
+
+TEST(CheckProxy, RefusesEveryControlCharacterInTheCredentials) {
+  // Each form that libcurl decodes to a control character and then quietly
+  // passes over, going directly to the server.
+  const std::string_view codes[] = {"%00", "%01", "%08", "%09", "%0a", "%0A",
+                                    "%0d", "%0D", "%1f", "%1F", "%7f", "%7F"};
+  const std::string_view schemes[] = {"http://", "HTTPS://", "socks5://",
+                                      "socks5h://", ""};
+  for (const std::string_view code : codes) {
+    for (const std::string_view scheme_part : schemes) {
+      const std::string at(scheme_part);
+      const std::string shown = "invalid proxy \"" + at + "127.0.0.1:9\": ";
+      const std::string code_text(code);
+      const std::pair<std::string, std::string> refused[] = {
+          {at + "jane" + code_text + "x:hunter2@127.0.0.1:9",
+           "the user name holds a control character"},
+          {at + code_text + "@127.0.0.1:9",
+           "the user name holds a control character"},
+          {at + "jane:hunter2" + code_text + "x@127.0.0.1:9",
+           "the password holds a control character"},
+      };
+      for (const auto& [proxy, why] : refused) {
+        SCOPED_TRACE(proxy);
+        const Result<void> checked =
+            CheckProxy(fromVariable("https_proxy", proxy));
+        ASSERT_FALSE(checked.ok());
+        EXPECT_EQ("https_proxy: " + shown + why, checked.error().message());
+      }
+    }
   }
 }
 
@@ -334,8 +542,9 @@ TEST(HideProxyCredentials, ReplacesTheProxyUrlInEverySpellingAndNothingElse) {
 }
 
 TEST(ParseProxyUrl, TakesCredentialsHoldingAnyByteApart) {
-  // What the WinHTTP client hands to the proxy, and the only form of the
-  // URL its own messages show.
+  // Taken apart leniently, as far as any reading of the URL could take the
+  // credentials, for the form of the URL that messages show (CheckProxy
+  // refuses the forms with a raw '/', '?', '#' or a second '@').
   for (const ProxyCase& p : kProxies) {
     SCOPED_TRACE(p.proxy);
     Result<ProxyUrl> url = ParseProxyUrl(p.proxy);

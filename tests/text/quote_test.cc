@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "unicode_data.h"
 
 namespace mxarc::text {
 namespace {
@@ -107,25 +108,12 @@ TEST(IsPrintable, AgreesWithTheDataFileForEveryCodePoint) {
   constexpr char32_t kCodePoints = 0x110000;
   std::vector<bool> printable(kCodePoints, false);
   printable[0x20] = true;
-  std::ifstream in(std::string(MXARC_TEST_DATA_DIR) +
-                   "/../../tools/unicode/general-category-13.0.0.txt");
-  ASSERT_TRUE(in.good());
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    const size_t semicolon = line.find(';');
-    const std::string span = line.substr(0, semicolon);
-    const size_t dots = span.find("..");
-    const unsigned long first = std::stoul(span.substr(0, dots), nullptr, 16);
-    const unsigned long last =
-        dots == std::string::npos
-            ? first
-            : std::stoul(span.substr(dots + 2), nullptr, 16);
-    const char major = line.at(semicolon + 1);
+  for (const UnicodeDataLine& line :
+       ReadUnicodeData("general-category-13.0.0.txt")) {
+    const char major = line.value.at(0);
     const bool in_class = major == 'L' || major == 'M' || major == 'N' ||
                           major == 'P' || major == 'S';
-    for (unsigned long cp = first; cp <= last; ++cp) {
+    for (unsigned long cp = line.first; cp <= line.last; ++cp) {
       printable[cp] = printable[cp] || in_class;
     }
   }

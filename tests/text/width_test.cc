@@ -4,13 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "text/utf8.h"
+#include "unicode_data.h"
 
 namespace mxarc::text {
 namespace {
@@ -255,23 +255,10 @@ constexpr char32_t kCodePoints = 0x110000;
 // value per code point; unlisted code points are "N".
 std::vector<std::string> readEastAsianWidths() {
   std::vector<std::string> values(kCodePoints, "N");
-  std::ifstream in(std::string(MXARC_TEST_DATA_DIR) +
-                   "/../../tools/unicode/east-asian-width-13.0.0.txt");
-  EXPECT_TRUE(in.good());
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    const size_t semicolon = line.find(';');
-    const std::string span = line.substr(0, semicolon);
-    const size_t dots = span.find("..");
-    const unsigned long first = std::stoul(span.substr(0, dots), nullptr, 16);
-    const unsigned long last =
-        dots == std::string::npos
-            ? first
-            : std::stoul(span.substr(dots + 2), nullptr, 16);
-    for (unsigned long cp = first; cp <= last; ++cp) {
-      values[cp] = line.substr(semicolon + 1);
+  for (const UnicodeDataLine& line :
+       ReadUnicodeData("east-asian-width-13.0.0.txt")) {
+    for (unsigned long cp = line.first; cp <= line.last; ++cp) {
+      values[cp] = line.value;
     }
   }
   return values;
