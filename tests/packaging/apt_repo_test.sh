@@ -5,8 +5,9 @@
 #   deb [signed-by=KEY] file:REPO stable main
 #
 # with all of apt's state, lists, caches, sources and trusted keys in a
-# temporary folder, so the machine's own apt set-up is neither used nor
-# changed (its dpkg status is read, so that the dependencies resolve). Then:
+# temporary folder: of the machine's own apt set-up only the settings and
+# the dpkg status are read (so that the dependencies resolve), and nothing
+# is changed. Then:
 #
 #   - apt-get update accepts the repository, apt-get install --simulate
 #     would install mxarc at VERSION, and the .deb that apt-get download
