@@ -1,6 +1,6 @@
 # What an installation holds, and the packages CPack makes of it: a Debian
 # package on Linux (DEB), a zip for Windows (ZIP). scripts/package.sh builds
-# both into dist/.
+# both into dist/, and the MSI of the zip's files (packaging/windows/).
 #
 #   cmake --build build --target package     # in a Release build folder
 
@@ -25,13 +25,13 @@ if(NOT MSVC)
   target_link_options(mxarc PRIVATE "LINKER:-Map=$<TARGET_FILE:mxarc>.map")
 endif()
 
-# THIRD-PARTY-NOTICES.txt of this platform's package ("zip" for Windows, "deb"
-# otherwise): every component that packaging/third_party.json lists for it,
-# with its licence text from packaging/licenses/. A text shared by two
-# components is written once.
+# THIRD-PARTY-NOTICES.txt of this platform's packages ("zip" for Windows: the
+# zip and the MSI; "deb" otherwise): every component that
+# packaging/third_party.json lists for it, with its licence text from
+# packaging/licenses/. A text shared by two components is written once.
 if(WIN32)
   set(mxarc_artifact zip)
-  set(mxarc_artifact_name "the Windows zip")
+  set(mxarc_artifact_name "the Windows zip and MSI")
   set(mxarc_license_file LICENSE)
 else()
   set(mxarc_artifact deb)

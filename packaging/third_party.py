@@ -12,8 +12,9 @@ Usage:
       one listed.
   third_party.py sbom ARTIFACT VERSION FILE OUT
       Writes OUT, an SPDX 2.3 JSON document describing FILE, the package of
-      mxarc VERSION for ARTIFACT, and the components in it. Its time is
-      SOURCE_DATE_EPOCH, so the document is the same for the same package.
+      mxarc VERSION for ARTIFACT ("deb", "zip" or "msi"), and the components
+      in it. Its time is SOURCE_DATE_EPOCH, so the document is the same for
+      the same package.
 """
 
 import datetime
@@ -33,8 +34,18 @@ def load():
         return json.load(f)
 
 
+# The MSI holds the zip's files: the same program, the same components.
+SAME_PROGRAM = {"msi": "zip"}
+
+
+def program_of(artifact):
+    """The artifact of the list whose program ARTIFACT carries."""
+    return SAME_PROGRAM.get(artifact, artifact)
+
+
 def components_of(data, artifact):
     """The components listed for ARTIFACT, in the list's order."""
+    artifact = program_of(artifact)
     return [c for c in data["components"] if artifact in c["artifacts"]]
 
 
@@ -168,7 +179,7 @@ def sbom(artifact, version, file_path, out_path):
         "relatedSpdxElement": root["SPDXID"],
     }]
     for c in components_of(data, artifact):
-        entry = c["artifacts"][artifact]
+        entry = c["artifacts"][program_of(artifact)]
         package = {
             "SPDXID": spdx_id("Package-" + c["id"]),
             "name": c["name"],

@@ -20,10 +20,14 @@ packages=(
   tinyproxy
 )
 
-# "package" adds what scripts/package.sh needs to build, check and try the
-# Debian package (the Windows zip also needs "windows").
+# "package" adds what scripts/package.sh needs to build, check, sign and try
+# the Debian package and its apt repository (apt-utils, gnupg), and the
+# Windows zip and MSI (these also need "windows"): wixl builds the MSI,
+# msitools' library finishes it through Debian's python3 (python3-gi,
+# gir1.2-libmsi-1.0) and its tools read it, osslsigncode signs and verifies.
 if [[ "${1:-}" == package ]]; then
-  packages+=(dpkg-dev lintian man-db zip unzip binutils-mingw-w64-x86-64)
+  packages+=(dpkg-dev lintian man-db zip unzip binutils-mingw-w64-x86-64
+    wixl msitools gir1.2-libmsi-1.0 python3-gi osslsigncode apt-utils gnupg)
 fi
 
 # "windows" adds what the MinGW-w64 cross build and its tests under Wine need

@@ -25,8 +25,10 @@ bash scripts/fuzz.sh "${MXARC_FUZZ_SECONDS:-40}"
 
 # Release builds for Linux and Windows, made twice from clean copies of the
 # last commit at two paths and required to be byte-identical, then the .deb
-# installed and removed and the zipped exe run under Wine. Before the Windows
-# suite, so the run still ends with CTest's summary.
+# installed and removed, the zipped exe run under Wine, the MSI installed,
+# upgraded and removed under Wine, and the packages signed with throwaway
+# keys, their signatures verified and the apt repository tried with apt.
+# Before the Windows suite, so the run still ends with CTest's summary.
 echo "== packages"
 bash scripts/package.sh --reproducible
 

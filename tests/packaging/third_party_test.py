@@ -181,6 +181,13 @@ class SbomTest(TempFolder):
                 self.assertIn("STATIC_LINK", kinds)
                 self.assertIn("CONTAINS", kinds)  # the Unicode tables
 
+    def test_the_msi_has_the_components_of_the_zip(self):
+        zip_doc = json.loads(self.make("zip", 1797442245))
+        msi_doc = json.loads(self.make("msi", 1797442245))
+        self.assertEqual(msi_doc["packages"][1:], zip_doc["packages"][1:])
+        self.assertEqual(msi_doc["relationships"], zip_doc["relationships"])
+        self.assertEqual(msi_doc["packages"][0]["versionInfo"], "1.2.3")
+
     def test_the_same_package_gives_the_same_bytes(self):
         self.assertEqual(self.make("zip", 1797442245),
                          self.make("zip", 1797442245))
