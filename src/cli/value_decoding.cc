@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "base/ascii.h"
-#include "cli/messages.h"
+#include "cli/error_texts.h"
 
 namespace mxarc::cli {
 Result<int64_t> DecodeInteger(std::string_view text) {

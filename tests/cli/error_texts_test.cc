@@ -1,4 +1,4 @@
-#include "cli/messages.h"
+#include "cli/error_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace mxarc::cli {
 namespace {
 
-TEST(Messages, ReadAsTheCatalogueSays) {
+TEST(ErrorTexts, ReadAsTheCatalogueSays) {
   struct Case {
     std::string text;
     std::string_view expected;

@@ -1,4 +1,4 @@
-#include "cli/messages.h"
+#include "cli/error_texts.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
-#ifndef MXARC_CLI_MESSAGES_H_
-#define MXARC_CLI_MESSAGES_H_
+#ifndef MXARC_CLI_ERROR_TEXTS_H_
+#define MXARC_CLI_ERROR_TEXTS_H_
 
 #include <string>
 #include <string_view>
@@ -40,4 +40,4 @@ std::string ExpectedOneOfMessage(const std::vector<std::string>& names);
 
 }  // namespace mxarc::cli
 
-#endif  // MXARC_CLI_MESSAGES_H_
+#endif  // MXARC_CLI_ERROR_TEXTS_H_
