@@ -7,9 +7,10 @@
 #include <variant>
 #include <vector>
 
+#include "cli/error_texts.h"
 #include "cli/fatal_error.h"
 #include "cli/help.h"
-#include "cli/messages.h"
+#include "cli/suggestions.h"
 #include "cli/value_decoding.h"
 #include "platform/process.h"
 #include "text/quote.h"

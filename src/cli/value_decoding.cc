@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "cli/messages.h"
+#include "cli/error_texts.h"
 #include "text/unicode.h"
 
 namespace mxarc::cli {

@@ -3,19 +3,32 @@
 #include <span>
 #include <string_view>
 
+#include "commands/answer_source.h"
 #include "commands/commands.h"
 #include "commands/row_window.h"
-#include "commands/service.h"
+#include "models/response_file.h"
 #include "table/result_table.h"
 
 namespace mxarc::commands {
 
+Result<void> ListMessagesCmd::Validate() const {
+  Result<void> source = CheckAnswerSource(*this, ReadFromFilePath, "list");
+  if (!source.ok() || !ReadFromFilePath.empty()) return source;
+  if (Limit < 0 || Skip < 0) {
+    // "mxarc" is the program's fixed word, whatever name it was started by.
+    return Error(
+        "--limit and --skip must be greater or equal to 0. Run mxarc list "
+        "--help");
+  }
+  return {};
+}
+
 Result<void> ListMessagesCmd::Run(const Context& context,
                                   Runtime& runtime) const {
-  return RunOnAnswer(*this, context, runtime,
-                     [this](const api::ComplianceExportClient& client) {
-                       return client.ListMessages(*this);
-                     });
+  return LoadOrAskThenRender(*this, context, runtime,
+                             [this](const api::ComplianceExportClient& client) {
+                               return client.ListMessages(*this);
+                             });
 }
 
 void ListMessagesCmd::RenderTable(const models::ListMessagesResponse& response,
@@ -37,6 +50,12 @@ void ListMessagesCmd::RenderTable(const models::ListMessagesResponse& response,
   result.AddFooter(
       {"Total:", static_cast<int64_t>(window.Last - window.First)});
   result.Print(console, rows);
+}
+
+models::ListMessagesResponse ListMessagesCmd::LoadFromPath(
+    std::string_view path, Runtime& runtime) const {
+  return LoadedOrExit(models::LoadListMessagesResponse(path, runtime.files),
+                      runtime.console);
 }
 
 }  // namespace mxarc::commands

@@ -13,9 +13,10 @@ namespace mxarc::commands {
 void WriteMessageBlocks(const models::ViewMessageResponse& response,
                         platform::Console& console) {
   table::OutputWriter out(&console);
-  // Every label already ends in ": " and one more space follows it, so each
-  // value stands two spaces after its label ("ID:  4"). The output has always
-  // looked like this and scripts read it so: keep both spaces.
+  // Two spaces separate the label's colon from the value ("ID:  4"): the
+  // label ends in its own space and one more follows it. A reader of the
+  // blocks finds each value after its label and both spaces, so a value that
+  // starts with spaces of its own keeps them: keep both spaces.
   const auto line = [&out](std::string_view label, std::string_view value) {
     out.Append(label);
     out.Append(' ');

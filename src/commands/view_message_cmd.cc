@@ -1,20 +1,26 @@
 #include <cstddef>
 #include <span>
+#include <string_view>
 
+#include "commands/answer_source.h"
 #include "commands/commands.h"
 #include "commands/message_blocks.h"
-#include "commands/service.h"
 #include "commands/yes_no.h"
+#include "models/response_file.h"
 #include "table/result_table.h"
 
 namespace mxarc::commands {
 
+Result<void> ViewMessageCmd::Validate() const {
+  return CheckAnswerSource(*this, ReadFromFilePath, "view");
+}
+
 Result<void> ViewMessageCmd::Run(const Context& context,
                                  Runtime& runtime) const {
-  return RunOnAnswer(*this, context, runtime,
-                     [this](const api::ComplianceExportClient& client) {
-                       return client.ViewMessage(*this);
-                     });
+  return LoadOrAskThenRender(*this, context, runtime,
+                             [this](const api::ComplianceExportClient& client) {
+                               return client.ViewMessage(*this);
+                             });
 }
 
 void ViewMessageCmd::RenderTable(const models::ViewMessageResponse& response,
@@ -43,6 +49,12 @@ void ViewMessageCmd::RenderTable(const models::ViewMessageResponse& response,
                          return size_t{6};
                        });
   result.Print(console, rows);
+}
+
+models::ViewMessageResponse ViewMessageCmd::LoadFromPath(
+    std::string_view path, Runtime& runtime) const {
+  return LoadedOrExit(models::LoadViewMessageResponse(path, runtime.files),
+                      runtime.console);
 }
 
 }  // namespace mxarc::commands

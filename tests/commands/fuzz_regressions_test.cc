@@ -8,8 +8,8 @@ namespace mxarc::commands {
 namespace {
 
 // Empty fields are views without bytes (a null data pointer). The body
-// blocks handed them to memcpy, which the undefined-behaviour sanitizer
-// stops on even for a length of 0.
+// blocks must write them without handing that pointer to memcpy, which the
+// undefined-behaviour sanitizer stops on even for a length of 0.
 TEST(ViewMessageBlocks, PrintsFieldsWithoutAnyBytes) {
   models::ViewMessageResponse response;
   models::ViewMessageResponseRow row;

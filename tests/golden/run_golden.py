@@ -2,7 +2,7 @@
 """Runs the mxarc binary on one golden case and compares its output.
 
 Usage: run_golden.py --binary PATH [--docs-host HOST]
-                      [--server PATH --port N]
+                      [--server PATH --port N] [--port-lock FILE]
                       [--windows [--emulator WORD]...] CASE_DIR
 
 See README.md in this folder for the layout of a case. With
@@ -93,6 +93,29 @@ def read_env(path):
     return env
 
 
+def hold_port_lock(path):
+    """Waits until no other process on this machine holds the lock file of
+    the fixed test port, then takes it: an exclusive flock on `path`, made
+    when missing, held until the returned descriptor is closed. Every test
+    that uses the port takes it, so test runs from other build trees wait
+    for the port instead of meeting on it. The descriptor is not inherited
+    by the programs started here."""
+    import fcntl  # POSIX only, like the runs that use the port
+    try:
+        fd = os.open(path, os.O_RDONLY)
+    except FileNotFoundError:
+        # Readable by every user, so their runs wait on it too; flock needs
+        # no write access.
+        fd = os.open(path, os.O_RDONLY | os.O_CREAT, 0o666)
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except BlockingIOError:
+        print(f"waiting for {path}: another test run uses the port",
+              flush=True)
+        fcntl.flock(fd, fcntl.LOCK_EX)
+    return fd
+
+
 def start_server(server, port, cwd, server_args):
     """Starts the test server in `cwd` and waits until it listens. The port
     may still be held for a moment by a server that just stopped, so a busy
@@ -178,6 +201,9 @@ def main():
     parser.add_argument("--docs-host", default="")
     parser.add_argument("--server", default="")
     parser.add_argument("--port", type=int, default=0)
+    # Held from before the server starts (or, for a case without a server,
+    # before the program runs) until the server has stopped.
+    parser.add_argument("--port-lock", default="")
     # The Windows build, run through an emulator (Wine): the expectations are
     # the Linux ones as windows_expectation() maps them, or a case's
     # stdout.windows, stderr.windows and status.windows; a case with a
@@ -197,6 +223,9 @@ def main():
     argv0 = argv0[:-1] if argv0.endswith(b"\n") else argv0
     redirect = read_optional(os.path.join(case, "redirect_stdout")).strip()
 
+    port_lock = None
+    if options.port_lock:
+        port_lock = hold_port_lock(options.port_lock)
     with tempfile.TemporaryDirectory(prefix="mxarc-golden-") as tmp:
         cwd = os.path.join(os.path.realpath(tmp), "case")
         shutil.copytree(case, cwd)
@@ -251,6 +280,8 @@ def main():
                 server_proc.terminate()
                 server_proc.wait(timeout=10)
         received = received_requests(record) if record else None
+    if port_lock is not None:
+        os.close(port_lock)
 
     def mark(data):
         data = data.replace(cwd.encode(), CWD_MARK)

@@ -1,5 +1,5 @@
-// The response-file hard stop of the commands. Loading and its error texts
-// are tested in tests/models/response_file_test.cc.
+// The response-file hard stop, as both commands' LoadFromPath meet it.
+// Loading and its error texts are tested in tests/models/response_file_test.cc.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "commands/commands.h"
-#include "fakes/console_fake.h"
 #include "fakes/file_system_fake.h"
 #include "platform/console.h"
 
@@ -43,7 +42,7 @@ constexpr std::string_view kList =
     "  <row><id>4</id><received>2021-10-04 10:02:13</received></row>\n"
     "</response>\n";
 
-TEST(LoadFromPathDeathTest, StopsWithStatusTwo) {
+TEST(ResponseFileStopDeathTest, EndsTheRunWithStatusTwo) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   fakes::FakeFileSystem files;
   files.cwd = "/work/dir";
@@ -72,23 +71,6 @@ TEST(LoadFromPathDeathTest, StopsWithStatusTwo) {
   files.cwd_error = "getcwd: No such file or directory";
   EXPECT_EXIT(list.LoadFromPath("bad.xml", runtime), testing::ExitedWithCode(2),
               "^invalid file path\n$");
-}
-
-TEST(LoadFromPath, ReturnsTheRecordWhenLoadingSucceeds) {
-  fakes::FakeFileSystem files;
-  files.cwd = "/work/dir";
-  files.AddFile("/work/dir/list.xml", std::string(kList));
-  fakes::CapturingConsole console;
-  Runtime runtime{.console = console,
-                  .files = files,
-                  .new_http_client = {},
-                  .service_url = ""};
-  const models::ListMessagesResponse list =
-      ListMessagesCmd().LoadFromPath("list.xml", runtime);
-  ASSERT_EQ(2u, list.Rows.size());
-  EXPECT_EQ(4, list.Rows[1].ID);
-  EXPECT_EQ("", console.out());
-  EXPECT_EQ("", console.err());
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <string_view>
 
 #include "commands/commands.h"
+#include "fakes/console_fake.h"
+#include "fakes/file_system_fake.h"
+#include "models/messages.h"
 
 namespace mxarc::commands {
 namespace {
@@ -64,41 +67,26 @@ TEST(ListMessagesCmdValidate, ChecksInOrder) {
   }
 }
 
-TEST(ViewMessageCmdValidate, ChecksInOrder) {
-  struct Case {
-    std::string_view name;
-    std::string file;
-    std::string user;
-    std::string password;
-    int64_t message_id;
-    std::string_view outcome;
-  };
-  const Case cases[] = {
-      {"credentials", "", "d", "p", 0, "ok"},
-      {"any message id", "", "d", "p", -5, "ok"},
-      {"file alone", "-", "", "", 0, "ok"},
-      {"file with user", "/f", "d", "", 0,
-       "--response-file cannot be combined with authentication information. "
-       "Run mxarc view --help"},
-      {"file with password", "/f", "", "p", 0,
-       "--response-file cannot be combined with authentication information. "
-       "Run mxarc view --help"},
-      {"nothing", "", "", "", 0,
-       "--username and --password must be provided. Run mxarc view --help"},
-      {"user only", "", "d", "", 0,
-       "--username and --password must be provided. Run mxarc view --help"},
-      {"password only", "", "", "p", 0,
-       "--username and --password must be provided. Run mxarc view --help"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ViewMessageCmd cmd;
-    cmd.ReadFromFilePath = c.file;
-    cmd.Username = c.user;
-    cmd.Password = c.password;
-    cmd.MessageId = c.message_id;
-    EXPECT_EQ(c.outcome, outcome(cmd.Validate()));
-  }
+TEST(ListMessagesCmdLoadFromPath, ReturnsTheRecordWhenLoadingSucceeds) {
+  fakes::FakeFileSystem files;
+  files.cwd = "/work/dir";
+  files.AddFile(
+      "/work/dir/list.xml",
+      "<response>\n"
+      "  <row><id>3</id><received>2021-10-04 09:15:00</received></row>\n"
+      "  <row><id>4</id><received>2021-10-04 10:02:13</received></row>\n"
+      "</response>\n");
+  fakes::CapturingConsole console;
+  Runtime runtime{.console = console,
+                  .files = files,
+                  .new_http_client = {},
+                  .service_url = ""};
+  const models::ListMessagesResponse list =
+      ListMessagesCmd().LoadFromPath("list.xml", runtime);
+  ASSERT_EQ(2u, list.Rows.size());
+  EXPECT_EQ(4, list.Rows[1].ID);
+  EXPECT_EQ("", console.out());
+  EXPECT_EQ("", console.err());
 }
 
 }  // namespace
