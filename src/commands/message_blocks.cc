@@ -1,18 +1,18 @@
 #include "commands/message_blocks.h"
 
-#include <array>
-#include <charconv>
 #include <string_view>
 
 #include "commands/yes_no.h"
 #include "table/output_writer.h"
-#include "xml/markup.h"
+#include "text/decimal.h"
 
 namespace mxarc::commands {
 
 void WriteMessageBlocks(const models::ViewMessageResponse& response,
                         platform::Console& console) {
-  table::OutputWriter out(&console);
+  // The writer takes its memory here: nothing is allocated once the first
+  // block is written.
+  table::OutputWriter out(console);
   // Every label already ends in ": " and one more space follows it, so each
   // value stands two spaces after its label ("ID:  4"). The output has always
   // looked like this and scripts read it so: keep both spaces.
@@ -23,11 +23,8 @@ void WriteMessageBlocks(const models::ViewMessageResponse& response,
     out.Append('\n');
   };
   for (const models::ViewMessageResponseRow& row : response.Rows) {
-    std::array<char, 16> digits;
-    const std::to_chars_result id =
-        std::to_chars(digits.data(), digits.data() + digits.size(), row.ID);
-    line("ID: ", std::string_view(digits.data(),
-                                  static_cast<size_t>(id.ptr - digits.data())));
+    char digits[text::kMostDecimalBytes];
+    line("ID: ", {digits, text::WriteDecimal(row.ID, digits)});
     line("From: ", row.From);
     line("To: ", row.To);
     line("Subject: ", row.Subject);
@@ -37,8 +34,7 @@ void WriteMessageBlocks(const models::ViewMessageResponse& response,
     // The space before each marker's line feed is part of the fixed output;
     // tools that cut the body out match the markers with it.
     out.Append("\n-------CONTENT START------- \n");
-    xml::ForEachDecodedPiece(
-        row.Body, [&out](std::string_view piece) { out.Append(piece); });
+    out.Append(row.Body);
     out.Append("\n-------CONTENT END------- \n");
   }
   out.Flush();
