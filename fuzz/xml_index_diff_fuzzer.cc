@@ -73,6 +73,11 @@ class Recorder {
   void CharData(std::string_view text, bool changed) {
     add(changed ? "T" : "t", text, {}, 0);
   }
+  bool PlainTextElement(const mxarc::xml::Name& name, std::string_view text,
+                        bool printable) {
+    add(printable ? "P" : "p", name.local, text, 0);
+    return true;
+  }
   void Cdata(std::string_view text, bool changed) {
     add(changed ? "C" : "c", text, {}, 0);
   }

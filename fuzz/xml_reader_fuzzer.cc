@@ -28,6 +28,13 @@ class Checker {
     return true;
   }
   void CharData(std::string_view text, bool /*changed*/) { inside(text); }
+  bool PlainTextElement(const mxarc::xml::Name& name, std::string_view text,
+                        bool /*printable*/) {
+    inside(name.local);
+    inside(text);
+    count();
+    return true;
+  }
   void Cdata(std::string_view text, bool /*changed*/) { inside(text); }
   void Comment(std::string_view body) { inside(body); }
   void ProcInst(std::string_view target, std::string_view body) {

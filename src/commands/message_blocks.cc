@@ -17,10 +17,21 @@ void WriteMessageBlocks(const models::ViewMessageResponse& response,
   // value stands two spaces after its label ("ID:  4"). The output has always
   // looked like this and scripts read it so: keep both spaces.
   const auto line = [&out](std::string_view label, std::string_view value) {
-    out.Append(label);
-    out.Append(' ');
-    out.Append(value);
-    out.Append('\n');
+    const size_t size = label.size() + 1 + value.size() + 1;
+    if (size > table::OutputWriter::kCapacity) {
+      out.Append(label);
+      out.Append(' ');
+      out.Append(value);
+      out.Append('\n');
+      return;
+    }
+    // Most lines go into the buffer in one piece.
+    char* const at = out.Room(size);
+    table::CopyBytes(at, label.data(), label.size());
+    at[label.size()] = ' ';
+    table::CopyBytes(at + label.size() + 1, value.data(), value.size());
+    at[size - 1] = '\n';
+    out.Commit(size);
   };
   for (const models::ViewMessageResponseRow& row : response.Rows) {
     char digits[text::kMostDecimalBytes];

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -30,6 +31,15 @@ struct Field {
   uint8_t text = 0;  // the text field's number, for kText
 };
 
+// Whether `name` is the literal `word`: a comparison of a fixed number of
+// bytes, which compiles to a few loads instead of a call.
+template <size_t kSize>
+[[gnu::always_inline]] inline bool is(std::string_view name,
+                                      const char (&word)[kSize]) {
+  return name.size() == kSize - 1 &&
+         std::memcmp(name.data(), word, kSize - 1) == 0;
+}
+
 constexpr Field textField(auto field) {
   return {Field::Kind::kText, static_cast<uint8_t>(field)};
 }
@@ -40,9 +50,9 @@ constexpr Field textField(auto field) {
 struct ListRows {
   using Row = ListMessagesResponseRow;
 
-  static Field fieldOf(std::string_view local) {
-    if (local == "id") return {Field::Kind::kId};
-    if (local == "received") return textField(ListTextField::kReceived);
+  [[gnu::always_inline]] static Field fieldOf(std::string_view local) {
+    if (is(local, "id")) return {Field::Kind::kId};
+    if (is(local, "received")) return textField(ListTextField::kReceived);
     return {};
   }
   static int32_t& id(Row& row) { return row.ID; }
@@ -61,25 +71,25 @@ struct ListRows {
 struct ViewRows {
   using Row = ViewMessageResponseRow;
 
-  static Field fieldOf(std::string_view local) {
+  [[gnu::always_inline]] static Field fieldOf(std::string_view local) {
     switch (local.size()) {
       case 2:
-        if (local == "id") return {Field::Kind::kId};
-        if (local == "to") return textField(ViewTextField::kTo);
+        if (is(local, "id")) return {Field::Kind::kId};
+        if (is(local, "to")) return textField(ViewTextField::kTo);
         break;
       case 4:
-        if (local == "from") return textField(ViewTextField::kFrom);
-        if (local == "body") return textField(ViewTextField::kBody);
+        if (is(local, "from")) return textField(ViewTextField::kFrom);
+        if (is(local, "body")) return textField(ViewTextField::kBody);
         break;
       case 7:
-        if (local == "subject") return textField(ViewTextField::kSubject);
+        if (is(local, "subject")) return textField(ViewTextField::kSubject);
         break;
       case 8:
-        if (local == "received") return textField(ViewTextField::kReceived);
-        if (local == "bodytype") return textField(ViewTextField::kBodyType);
+        if (is(local, "received")) return textField(ViewTextField::kReceived);
+        if (is(local, "bodytype")) return textField(ViewTextField::kBodyType);
         break;
       case 11:
-        if (local == "attachments") return {Field::Kind::kFlag};
+        if (is(local, "attachments")) return {Field::Kind::kFlag};
         break;
       default:
         break;
@@ -148,15 +158,11 @@ class Decoder {
       return;
     }
     if (depth_ == kRowDepth) {
-      if (name.local == "row") {
-        response_.Rows.emplace_back();
-        // Notes name their row by a 32-bit number.
-        if (response_.Rows.size() > std::numeric_limits<uint32_t>::max()) {
-          throw std::bad_alloc();
-        }
+      if (is(name.local, "row")) {
+        addRow();
         return;
       }
-      if (name.local == "response") {
+      if (is(name.local, "response")) {
         response_.XMLResponse.Prefix = name.prefix;
         response_.XMLResponse.Local = name.local;
       }
@@ -174,6 +180,43 @@ class Decoder {
       return true;
     }
     if (depth == kFieldDepth) return finishField(content_end);
+    return true;
+  }
+
+  // A field that holds one text as written, or anything else of one text,
+  // read in one step.
+  [[gnu::always_inline]] bool PlainTextElement(const xml::Name& name,
+                                               std::string_view text,
+                                               bool printable) {
+    if (skip_depth_ != 0 || depth_ + 1 != kFieldDepth) {
+      // Outside a row's fields, an element of one text is kept only when
+      // it is the nested response element.
+      if (skip_depth_ == 0 && depth_ + 1 == kRowDepth) {
+        if (is(name.local, "row")) {
+          addRow();
+        } else if (is(name.local, "response")) {
+          response_.XMLResponse.Prefix = name.prefix;
+          response_.XMLResponse.Local = name.local;
+        }
+      }
+      return true;
+    }
+    const Field field = Rows::fieldOf(name.local);
+    Row& row = response_.Rows.back();
+    switch (field.kind) {
+      case Field::Kind::kText:
+        forgetEarlier(field.text);
+        Rows::setText(row, field.text, text);
+        if (!printable && !text.empty()) note(field.text, kAsWritten);
+        return true;
+      case Field::Kind::kId:
+        if (plainDigits(text, &Rows::id(row))) return true;
+        return parseId(text, row);
+      case Field::Kind::kFlag:
+        return parseFlag(text, row);
+      case Field::Kind::kNone:
+        break;
+    }
     return true;
   }
 
@@ -224,6 +267,33 @@ class Decoder {
         break;
     }
     return text.size();
+  }
+
+  void addRow() {
+    response_.Rows.emplace_back();
+    // Notes name their row by a 32-bit number.
+    if (response_.Rows.size() > std::numeric_limits<uint32_t>::max()) {
+      throw std::bad_alloc();
+    }
+  }
+
+  void note(uint8_t field, Decoding how) {
+    response_.Notes.push_back(
+        {static_cast<uint32_t>(response_.Rows.size() - 1), field, how});
+  }
+
+  bool parseId(std::string_view text, Row& row) {
+    Result<int32_t> id = ParseId(text);
+    if (!id.ok()) return stop(id.error());
+    Rows::id(row) = id.value();
+    return true;
+  }
+
+  bool parseFlag(std::string_view text, Row& row) {
+    Result<bool> flag = ParseAttachments(text);
+    if (!flag.ok()) return stop(flag.error());
+    *Rows::flag(row) = flag.value();
+    return true;
   }
 
   void addPiece(std::string_view text, Decoding how) {

@@ -11,26 +11,30 @@
 namespace mxarc::table {
 
 // Copies `size` bytes from `in` to `out`, which do not overlap. Short texts
-// (most cells and labels) take a few fixed-size moves instead of a call.
-inline void CopyBytes(char* out, const char* in, size_t size) {
-  if (size >= 8 && size <= 16) {
-    char head[8];
-    char tail[8];
-    std::memcpy(head, in, 8);
-    std::memcpy(tail, in + size - 8, 8);
-    std::memcpy(out, head, 8);
-    std::memcpy(out + size - 8, tail, 8);
-  } else if (size >= 4 && size < 8) {
-    char head[4];
-    char tail[4];
-    std::memcpy(head, in, 4);
-    std::memcpy(tail, in + size - 4, 4);
-    std::memcpy(out, head, 4);
-    std::memcpy(out + size - 4, tail, 4);
-  } else if (size < 4) {
-    for (size_t i = 0; i < size; ++i) out[i] = in[i];
+// (most cells and labels) take two fixed-size moves, which may overlap,
+// instead of a call.
+[[gnu::always_inline]] inline void CopyBytes(char* out, const char* in,
+                                             size_t size) {
+  const auto pair = [&]<size_t kWidth>() {
+    char head[kWidth];
+    char tail[kWidth];
+    std::memcpy(head, in, kWidth);
+    std::memcpy(tail, in + size - kWidth, kWidth);
+    std::memcpy(out, head, kWidth);
+    std::memcpy(out + size - kWidth, tail, kWidth);
+  };
+  if (size >= 16) {
+    if (size <= 32) {
+      pair.template operator()<16>();
+    } else {
+      std::memcpy(out, in, size);
+    }
+  } else if (size >= 8) {
+    pair.template operator()<8>();
+  } else if (size >= 4) {
+    pair.template operator()<4>();
   } else {
-    std::memcpy(out, in, size);
+    for (size_t i = 0; i < size; ++i) out[i] = in[i];
   }
 }
 
@@ -48,7 +52,7 @@ class OutputWriter {
   // no memory for the buffer.
   explicit OutputWriter(platform::Console& console);
 
-  void Append(std::string_view bytes) {
+  [[gnu::always_inline]] void Append(std::string_view bytes) {
     if (bytes.size() <= kCapacity - used_) {
       CopyBytes(buffer_.get() + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
@@ -56,7 +60,7 @@ class OutputWriter {
     }
     appendSlowly(bytes);
   }
-  void Append(char c) {
+  [[gnu::always_inline]] void Append(char c) {
     if (used_ == kCapacity) Flush();
     buffer_[used_++] = c;
   }

@@ -1,6 +1,7 @@
 #include "table/result_table.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,6 +38,24 @@ CellSize measureShown(std::string_view text, text::WidthMeter& meter) {
   const char* const p = text.data();
   const size_t n = text.size();
   for (size_t i = 0; i < n;) {
+    // Runs of printable ASCII, eight bytes at a time: adding 0x01 to a byte
+    // sets its high bit from 0x7F on and adding 0x60 from 0x20 on; only a
+    // byte from 0xA0 on carries into the next, and then it is not
+    // printable either.
+    if (!in_escape) {
+      while (n - i >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        constexpr uint64_t kEach = 0x0101010101010101;
+        if (((word | (word + kEach) | ~(word + 0x60 * kEach)) &
+             (0x80 * kEach)) != 0) {
+          break;
+        }
+        line += 8;
+        i += 8;
+      }
+      if (i >= n) break;
+    }
     const unsigned char c = static_cast<unsigned char>(p[i]);
     if (c >= 0x20 && c < 0x7F) {
       if (in_escape) {

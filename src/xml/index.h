@@ -131,6 +131,65 @@ class Index {
   // marks mean nothing (a comment, say) but whose characters must be valid.
   size_t BadBefore(size_t end);
 
+  // The chunk indexed last, as plain values, with the fast paths of Next,
+  // NameEnd and Printable: a reader keeps a copy where the compiler can hold
+  // it in registers, asks it first, and takes a fresh copy whenever it has
+  // asked the index itself (which may move on to another chunk).
+  struct Window {
+    const uint64_t* marks;
+    const uint64_t* not_printable;
+    const uint64_t* not_name;
+    size_t begin;
+    size_t end;
+
+    // The mark at or after `from` in this chunk, or npos when the index
+    // must be asked.
+    size_t Next(size_t from) const {
+      const size_t at = from - begin;
+      if (at < end - begin) {
+        const uint64_t bits = marks[at / 64] & (~uint64_t{0} << (at % 64));
+        if (bits != 0) {
+          return begin + (at & ~size_t{63}) +
+                 static_cast<size_t>(std::countr_zero(bits));
+        }
+      }
+      return std::string_view::npos;
+    }
+    // Where the plain name from `from` ends in this chunk, or npos.
+    size_t NameEnd(size_t from) const {
+      const size_t at = from - begin;
+      if (at < end - begin) {
+        const uint64_t bits = not_name[at / 64] & (~uint64_t{0} << (at % 64));
+        if (bits != 0) {
+          const size_t name_end = begin + (at & ~size_t{63}) +
+                                  static_cast<size_t>(std::countr_zero(bits));
+          if (name_end < end) return name_end;
+        }
+      }
+      return std::string_view::npos;
+    }
+    // Whether [from, to) is known to be printable ASCII: within two words
+    // of this chunk; false where that is not known.
+    bool Printable(size_t from, size_t to) const {
+      const size_t at = from - begin;
+      const size_t size = to - from;
+      if (size == 0) return true;
+      if (at >= end - begin || size > end - from || at % 64 + size > 128) {
+        return false;
+      }
+      const size_t shift = at % 64;
+      const uint64_t first = not_printable[at / 64] >> shift;
+      if (shift + size <= 64) {
+        return (first & (~uint64_t{0} >> (64 - size))) == 0;
+      }
+      return first == 0 && (not_printable[at / 64 + 1] &
+                            (~uint64_t{0} >> (128 - shift - size))) == 0;
+    }
+  };
+  Window window() const {
+    return {marks_, not_printable_, not_name_, chunk_begin_, chunk_end_};
+  }
+
   // Where the run of plain name bytes (ASCII letters, digits, '-', '.', '_')
   // that begins at `from` ends: for the second stage, which reads names
   // where it meets them.

@@ -158,64 +158,8 @@ size_t Reader::reference(size_t at) {
   return kFailed;
 }
 
-// Character data whose first mark, at `mark`, is not its closing '<': where
-// it ends (its '<' or the end of the input), or kFailed.
-size_t Reader::textEnd(size_t mark, bool* changed) {
-  for (;;) {
-    if (mark >= size_) return size_;
-    switch (p_[mark]) {
-      case '<':
-        return mark;
-      case '&': {
-        *changed = true;
-        const size_t after = reference(mark);
-        if (after == kFailed) return kFailed;
-        mark = index_.Next(after);
-        break;
-      }
-      case '\r':
-        // A carriage return reads as a line feed (see Decode).
-        *changed = true;
-        mark = index_.Next(mark + 1);
-        break;
-      case ']':
-        if (cdataEndAt(mark)) {
-          fail(mark + 3, kCdataEndOutsideCdata);
-          return kFailed;
-        }
-        mark = index_.Next(mark + 1);
-        break;
-      default:
-        failBad(mark);
-        return kFailed;
-    }
-  }
-}
-
-// A CDATA section's body from `from`: where its "]]>" begins, or kFailed.
-size_t Reader::cdataEnd(size_t from, bool* changed) {
-  size_t mark = index_.Next(from);
-  for (;;) {
-    if (mark >= size_) {
-      fail(size_, kUnexpectedEofInCdata);
-      return kFailed;
-    }
-    switch (p_[mark]) {
-      case ']':
-        if (cdataEndAt(mark)) return mark;
-        break;
-      case '\r':
-        *changed = true;
-        break;
-      case '<':
-      case '&':
-        break;
-      default:
-        failBad(mark);
-        return kFailed;
-    }
-    mark = index_.Next(mark + 1);
-  }
+bool Reader::failCdataEnd(size_t at) {
+  return fail(at + 3, kCdataEndOutsideCdata);
 }
 
 // An end tag that is not simply the open element's name and '>', from just

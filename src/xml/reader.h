@@ -14,6 +14,7 @@
 #include "xml/char_classes.h"
 #include "xml/error_texts.h"
 #include "xml/index.h"
+#include "xml/text.h"
 
 namespace mxarc::xml {
 
@@ -53,7 +54,14 @@ struct Name {
 //       stops reading, for a fault the handler found itself;
 //   void CharData(std::string_view text, bool changed);
 //       character data as written; `changed` when references or carriage
-//       returns make it read otherwise (see Decode in xml/text.h);
+//       returns make it read otherwise (see DecodeCharData in xml/text.h);
+//   bool PlainTextElement(const Name& name, std::string_view text,
+//                         bool printable);
+//       an element whose content is one text that stands as written (no
+//       reference, carriage return or markup; possibly empty), the
+//       commonest element of an answer, in one event: what StartElement,
+//       CharData (for a text that is not empty) and EndElement would give;
+//       `printable` when the text is known to be printable ASCII;
 //   void Cdata(std::string_view text, bool changed);
 //       a CDATA section's body as written; `changed` when it holds carriage
 //       returns;
@@ -88,7 +96,7 @@ class Reader {
   // An open element: its name as written, where its prefix ends (0 for none)
   // and whether its start tag was "<name>" itself, so that the bytes of
   // "name>" stand in the document at `name`, where a matching end tag is
-  // compared with them a word at a time.
+  // compared with them a word at a time (endsPlainElement).
   struct Open {
     const char* name;
     uint32_t size;
@@ -124,6 +132,7 @@ class Reader {
 
   void open(const Name& name, std::string_view whole, bool plain);
   bool endsOpenElement(size_t pos) const;
+  bool endsPlainElement(size_t pos, const char* name, size_t size) const;
 
   // The cold paths, in reader.cc.
   bool fail(size_t pos, std::string_view reason);
@@ -131,9 +140,11 @@ class Reader {
   bool failBad(size_t pos);
   bool failAtEnd();
   bool readName(size_t* pos, Name* name, std::string_view* whole);
-  size_t textEnd(size_t mark, bool* changed);
+  size_t next(Index::Window& window, size_t from);
+  size_t textEnd(size_t mark, bool* changed, Index::Window& window);
+  size_t cdataEnd(size_t from, bool* changed, Index::Window& window);
   size_t reference(size_t at);
-  size_t cdataEnd(size_t from, bool* changed);
+  bool failCdataEnd(size_t at);
   size_t endTag(size_t pos);
   Tag startTag(size_t* pos, Name* name, std::string_view* whole);
   bool tagRest(size_t* pos, std::string_view whole, bool* empty);
@@ -175,32 +186,112 @@ inline void Reader::open(const Name& name, std::string_view whole, bool plain) {
 // comparison, of two words where the name is short.
 inline bool Reader::endsOpenElement(size_t pos) const {
   const Open& top = open_[depth_ - 1];
+  if (top.plain) return endsPlainElement(pos, top.name, top.size);
   const size_t length = size_t{top.size} + 1;  // with the '>'
-  if (top.plain && length <= 16 && size_ - pos >= 16) {
-    // The start tag lies before `pos`, so 16 bytes from it can be read too.
-    const char* const a = p_ + pos;
-    const uint64_t first = loadWord(a) ^ loadWord(top.name);
-    if (length <= 8) return (first & firstBytes(length)) == 0;
-    const uint64_t second = loadWord(a + 8) ^ loadWord(top.name + 8);
-    return first == 0 && (second & firstBytes(length - 8)) == 0;
-  }
   return size_ - pos >= length &&
          std::memcmp(p_ + pos, top.name, length - 1) == 0 &&
          p_[pos + length - 1] == '>';
+}
+
+inline bool Reader::endsPlainElement(size_t pos, const char* name,
+                                     size_t size) const {
+  const size_t length = size + 1;  // with the '>'
+  if (length <= 16 && size_ - pos >= 16) {
+    // The start tag lies before `pos`, so 16 bytes from it can be read too.
+    const char* const a = p_ + pos;
+    const uint64_t first = loadWord(a) ^ loadWord(name);
+    if (length <= 8) return (first & firstBytes(length)) == 0;
+    const uint64_t second = loadWord(a + 8) ^ loadWord(name + 8);
+    return first == 0 && (second & firstBytes(length - 8)) == 0;
+  }
+  return size_ - pos >= length && std::memcmp(p_ + pos, name, length) == 0;
+}
+
+// The next mark from `from`: from the window, or from the index, which may
+// move the window on.
+inline size_t Reader::next(Index::Window& window, size_t from) {
+  const size_t mark = window.Next(from);
+  if (mark != std::string_view::npos) [[likely]] {
+    return mark;
+  }
+  const size_t far = index_.Next(from);
+  window = index_.window();
+  return far;
+}
+
+// Character data whose first mark, at `mark`, is not its closing '<': where
+// it ends (its '<' or the end of the input), or kFailed.
+inline size_t Reader::textEnd(size_t mark, bool* changed,
+                              Index::Window& window) {
+  for (;;) {
+    if (mark >= size_) return size_;
+    const char c = p_[mark];
+    if (c == '<') return mark;
+    if (c == '&') {
+      *changed = true;
+      char value;
+      size_t after =
+          mark + PredefinedReferenceLength({p_, size_}, mark, &value);
+      if (after == mark) {
+        after = reference(mark);
+        if (after == kFailed) return kFailed;
+      }
+      mark = next(window, after);
+    } else if (c == '\r') {
+      // A carriage return reads as a line feed (see DecodeCharData).
+      *changed = true;
+      mark = next(window, mark + 1);
+    } else if (c == ']') {
+      if (cdataEndAt(mark)) {
+        failCdataEnd(mark);
+        return kFailed;
+      }
+      mark = next(window, mark + 1);
+    } else {
+      failBad(mark);
+      return kFailed;
+    }
+  }
+}
+
+// A CDATA section's body from `from`: where its "]]>" begins, or kFailed.
+inline size_t Reader::cdataEnd(size_t from, bool* changed,
+                               Index::Window& window) {
+  size_t mark = next(window, from);
+  for (;;) {
+    if (mark >= size_) {
+      fail(size_, kUnexpectedEofInCdata);
+      return kFailed;
+    }
+    const char c = p_[mark];
+    if (c == ']') {
+      if (cdataEndAt(mark)) return mark;
+    } else if (c == '\r') {
+      *changed = true;
+    } else if (c != '<' && c != '&') {
+      failBad(mark);
+      return kFailed;
+    }
+    mark = next(window, mark + 1);
+  }
 }
 
 template <typename Handler>
 bool Reader::Read(Handler& handler) {
   const char* const p = p_;
   const size_t n = size_;
+  // The index's current chunk, in locals the compiler can keep in
+  // registers; taken again after every call that may have moved it.
+  Index::Window window = index_.window();
   size_t pos = 0;
+  size_t less = next(window, pos);
   for (;;) {
-    // Character data up to the next '<': most texts stand for themselves,
-    // and the first mark after them is that '<'.
-    size_t less = index_.Next(pos);
+    // Character data up to the next '<' (at `less`, or found from there):
+    // most texts stand for themselves, and the first mark after them is
+    // that '<'.
     if (less >= n || p[less] != '<') [[unlikely]] {
       bool changed = false;
-      less = textEnd(less, &changed);
+      less = textEnd(less, &changed, window);
       if (less == kFailed) return false;
       if (less > pos) handler.CharData({p + pos, less - pos}, changed);
       if (less >= n) return failAtEnd();
@@ -211,8 +302,8 @@ bool Reader::Read(Handler& handler) {
     if (pos >= n) [[unlikely]] {
       return failEof();
     }
-    const char next = p[pos];
-    if (next == '/') {
+    const char first = p[pos];
+    if (first == '/') {
       ++pos;
       if (depth_ != 0 && endsOpenElement(pos)) [[likely]] {
         pos += size_t{open_[depth_ - 1].size} + 1;
@@ -223,21 +314,38 @@ bool Reader::Read(Handler& handler) {
       }
       if (!handler.EndElement(less)) return false;
       if (depth_ == 0) return true;
+      less = next(window, pos);
       continue;
     }
     // A start tag. Most hold a plain name and end right after it.
-    const size_t name_end = index_.NameEnd(pos);
+    size_t name_end = window.NameEnd(pos);
+    if (name_end == std::string_view::npos) name_end = index_.NameEnd(pos);
     if (name_end < n && p[name_end] == '>' && name_end > pos &&
-        IsPlainNameStart(static_cast<unsigned char>(next))) [[likely]] {
+        IsPlainNameStart(static_cast<unsigned char>(first))) [[likely]] {
       const std::string_view whole(p + pos, name_end - pos);
       const Name name{{}, whole};
-      open(name, whole, true);
       root_seen_ = true;
       pos = name_end + 1;
+      less = next(window, pos);
+      // Most elements of an answer hold only a text that stands as written,
+      // so that the next mark begins their end tag: such an element comes
+      // as one event, and is never opened.
+      if (less + 2 < n && p[less] == '<' && p[less + 1] == '/' &&
+          endsPlainElement(less + 2, whole.data(), whole.size())) [[likely]] {
+        if (!handler.PlainTextElement(name, {p + pos, less - pos},
+                                      window.Printable(pos, less))) {
+          return false;
+        }
+        pos = less + 2 + whole.size() + 1;
+        if (depth_ == 0) return true;
+        less = next(window, pos);
+        continue;
+      }
+      open(name, whole, true);
       handler.StartElement(name, pos);
       continue;
     }
-    if (next == '!') {
+    if (first == '!') {
       ++pos;
       if (pos < n && p[pos] == '[') {
         // A CDATA section, or a fault.
@@ -247,44 +355,51 @@ bool Reader::Read(Handler& handler) {
           if (p[pos++] != expected) return fail(pos, kBadCdataStart);
         }
         bool changed = false;
-        const size_t end = cdataEnd(pos, &changed);
+        const size_t end = cdataEnd(pos, &changed, window);
         if (end == kFailed) return false;
         handler.Cdata({p + pos, end - pos}, changed);
         pos = end + 3;
+        less = next(window, pos);
         continue;
       }
       std::string_view body;
       bool is_comment = false;
       pos = bang(pos, &body, &is_comment);
+      window = index_.window();
       if (pos == kFailed) return false;
       if (is_comment) {
         handler.Comment(body);
       } else {
         handler.Directive(body);
       }
+      less = next(window, pos);
       continue;
     }
-    if (next == '?') {
+    if (first == '?') {
       std::string_view target;
       std::string_view body;
       pos = procInst(pos + 1, &target, &body);
+      window = index_.window();
       if (pos == kFailed) return false;
       handler.ProcInst(target, body);
+      less = next(window, pos);
       continue;
     }
     Name name;
     std::string_view whole;
     const Tag tag = startTag(&pos, &name, &whole);
+    window = index_.window();
     if (tag == Tag::kFailed) return false;
     root_seen_ = true;
     if (tag == Tag::kOpened) {
       open(name, whole, false);
       handler.StartElement(name, pos);
-      continue;
+    } else {
+      handler.StartElement(name, pos);
+      if (!handler.EndElement(pos)) return false;
+      if (depth_ == 0) return true;
     }
-    handler.StartElement(name, pos);
-    if (!handler.EndElement(pos)) return false;
-    if (depth_ == 0) return true;
+    less = next(window, pos);
   }
 }
 

@@ -44,6 +44,12 @@ class Printer {
   void CharData(std::string_view text, bool /*changed*/) {
     add({"\"", decoded(text, false), "\" "});
   }
+  bool PlainTextElement(const Name& name, std::string_view text,
+                        bool /*printable*/) {
+    StartElement(name, 0);
+    if (!text.empty()) CharData(text, false);
+    return EndElement(0);
+  }
   void Cdata(std::string_view text, bool /*changed*/) {
     add({"\"", decoded(text, true), "\" "});
   }
@@ -569,6 +575,11 @@ TEST(XmlReader, KeepsChangedTextsAsWritten) {
     void Cdata(std::string_view text, bool changed) {
       keep(text, true, changed);
     }
+    bool PlainTextElement(const Name& /*name*/, std::string_view text,
+                          bool /*printable*/) {
+      keep(text, false, false);
+      return true;
+    }
     void keep(std::string_view text, bool cdata, bool changed) {
       bytes = text;
       is_cdata = cdata;
@@ -767,6 +778,11 @@ TEST(XmlReader, ReadsAMillionNestedElementsWithoutRecursion) {
     bool EndElement(size_t /*content_end*/) {
       --depth;
       return true;
+    }
+    bool PlainTextElement(const Name& name, std::string_view /*text*/,
+                          bool /*printable*/) {
+      StartElement(name, 0);
+      return EndElement(0);
     }
     void CharData(std::string_view /*text*/, bool /*changed*/) {}
     void Cdata(std::string_view /*text*/, bool /*changed*/) {}
