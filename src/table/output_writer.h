@@ -39,7 +39,8 @@ namespace mxarc::table {
 }
 
 // Gathers output and writes it to standard output of a console in pieces of
-// 64 KiB, so a long table or a long message costs few system calls. The
+// 64 KiB, so a long table or a long message costs few system calls; a
+// single text longer than that goes out from where it lies, in one write. The
 // writer takes its buffer when it is made, so that nothing is allocated
 // once writing has begun: output that runs out of memory fails before its
 // first byte. The first failed write ends the output: later bytes are

@@ -83,10 +83,21 @@ CellSize measureShown(std::string_view text, text::WidthMeter& meter) {
       ++i;
       continue;
     }
-    // Invalid bytes count as U+FFFD, one byte at a time.
-    const text::DecodedChar d = text::DecodeUtf8(text, i);
+    // A character as it shows, the carriage returns in it dropped; invalid
+    // bytes count as U+FFFD, one byte at a time.
+    char bytes[4];
+    size_t taken = 0;
+    size_t ends[4];
+    for (size_t k = i; k < n && taken < 4; ++k) {
+      if (p[k] == '\r') continue;
+      bytes[taken] = p[k];
+      ends[taken++] = k + 1;
+    }
+    const text::DecodedChar d =
+        text::DecodeUtf8(std::string_view(bytes, taken), 0);
     if (!in_escape) line += static_cast<size_t>(meter.CodePoint(d.code_point));
-    i += d.length;
+    if (ends[d.length - 1] != i + d.length) size.as_it_stands = false;
+    i = ends[d.length - 1];
   }
   size.widest = std::max(size.widest, line);
   return size;
@@ -260,10 +271,18 @@ CellSize MeasureCell(std::string_view text, text::WidthMeter& meter) {
 }
 
 void ResultTable::AddHeader(std::initializer_list<std::string_view> cells) {
+  AddHeader(std::span<const std::string_view>(cells.begin(), cells.size()));
+}
+
+void ResultTable::AddHeader(std::span<const std::string_view> cells) {
   header_.assign(cells.begin(), cells.end());
 }
 
 void ResultTable::AddFooter(std::initializer_list<std::string_view> cells) {
+  AddFooter(std::span<const std::string_view>(cells.begin(), cells.size()));
+}
+
+void ResultTable::AddFooter(std::span<const std::string_view> cells) {
   footer_.assign(cells.begin(), cells.end());
   has_footer_ = true;
 }
@@ -275,15 +294,27 @@ void ResultTable::Print(platform::Console& console, RowSource& rows) const {
       {header_.size(), has_footer_ ? footer_.size() : 0, data_columns});
   if (columns == 0) return;
 
-  // Widths are measured on the texts before headings are upper-cased.
+  // Headings show without their carriage returns, which may join the bytes
+  // around them into one character, and in upper case; widths are measured
+  // before upper-casing.
+  const auto shown = [](const std::vector<std::string>& row) {
+    std::vector<std::string> texts;
+    for (std::string text : row) {
+      std::erase(text, '\r');
+      texts.push_back(std::move(text));
+    }
+    return texts;
+  };
+  const std::vector<std::string> header = shown(header_);
+  const std::vector<std::string> footer = shown(footer_);
   std::vector<size_t> widths(columns, 0);
   const auto widen = [&](const std::vector<std::string>& row) {
     for (size_t j = 0; j < row.size(); ++j) {
       widths[j] = std::max(widths[j], MeasureCell(row[j], meter).widest);
     }
   };
-  widen(header_);
-  if (has_footer_) widen(footer_);
+  widen(header);
+  if (has_footer_) widen(footer);
   rows.Measure(std::span<size_t>(widths.data(), data_columns), meter);
 
   const size_t row_count = rows.RowCount();
@@ -292,11 +323,11 @@ void ResultTable::Print(platform::Console& console, RowSource& rows) const {
     if (row_count > 0 && !rows.Numeric(j)) align[j] = Align::kLeft;
   }
   std::vector<std::string> header_shown;
-  for (const std::string& cell : header_) {
+  for (const std::string& cell : header) {
     header_shown.push_back(text::UpperCase(cell));
   }
   std::vector<std::string> footer_shown;
-  for (const std::string& cell : footer_) {
+  for (const std::string& cell : footer) {
     footer_shown.push_back(text::UpperCase(cell));
   }
 
@@ -304,7 +335,7 @@ void ResultTable::Print(platform::Console& console, RowSource& rows) const {
   Writer writer(console, std::move(widths), std::move(align), meter);
   const std::span<Cell> cells = writer.cells();
   writer.Rule();
-  writer.HeadingRow(header_shown, header_);
+  writer.HeadingRow(header_shown, header);
   writer.Rule();
   // The cells past the source's columns stay empty.
   for (size_t i = 0; i < row_count; ++i) {
@@ -313,7 +344,7 @@ void ResultTable::Print(platform::Console& console, RowSource& rows) const {
   }
   if (has_footer_) {
     writer.Rule();
-    writer.HeadingRow(footer_shown, footer_);
+    writer.HeadingRow(footer_shown, footer);
   }
   writer.Rule();
   writer.Finish();

@@ -62,7 +62,8 @@ class RowSource {
   virtual void Measure(std::span<size_t> widths, text::WidthMeter& meter) = 0;
 
   // Puts the cells of data row `row` (below RowCount()) into `cells`, one
-  // per column; a row with fewer cells leaves the rest empty. The texts must
+  // per column, every one of them: a row with fewer cells puts empty ones
+  // at its end (the cells hold the last row's until then). The texts must
   // stay alive and unchanged until the next call.
   virtual void Fill(size_t row, std::span<Cell> cells) = 0;
 };
@@ -84,8 +85,10 @@ class ResultTable {
 
   // Makes `cells` the header row, replacing an earlier one.
   void AddHeader(std::initializer_list<std::string_view> cells);
+  void AddHeader(std::span<const std::string_view> cells);
   // Makes `cells` the footer row, replacing an earlier one.
   void AddFooter(std::initializer_list<std::string_view> cells);
+  void AddFooter(std::span<const std::string_view> cells);
 
   // Lays the table out with the data rows of `rows` and writes it to
   // standard output of `console`, every line ending in a line feed; a
