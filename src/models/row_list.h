@@ -56,8 +56,6 @@ class RowList {
 
   T& operator[](size_t index) { return data()[index]; }
   const T& operator[](size_t index) const { return data()[index]; }
-  T& front() { return data()[0]; }
-  const T& front() const { return data()[0]; }
   T& back() { return data()[size_ - 1]; }
   const T& back() const { return data()[size_ - 1]; }
 
@@ -79,8 +77,6 @@ class RowList {
     return *row;
   }
   void push_back(const T& row) { emplace_back(row); }
-
-  void clear() { size_ = 0; }
 
  private:
   void reserve(size_t rows) {

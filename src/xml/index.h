@@ -16,34 +16,9 @@
 namespace mxarc::xml {
 
 // Where the run of plain name bytes (ASCII letters, digits, '-', '.', '_')
-// that begins at p[i] ends, in p[0, n): for the second stage, which reads
-// names where it meets them. Sixteen bytes at a time where SSE2 is there.
+// that begins at p[i] ends, in p[0, n): for a name that the index's current
+// chunk does not hold whole.
 inline size_t PlainNameEnd(const char* p, size_t i, size_t n) {
-#if defined(__SSE2__)
-  while (n - i >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    // A byte lies in [lo, lo + k) when, moved by 0x80 - lo, it is below
-    // -128 + k as a signed byte. Letters are tested once, in lower case
-    // (the 0x20 bit set), which no other byte turns into a letter.
-    const __m128i letter = _mm_cmplt_epi8(
-        _mm_add_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)),
-                     _mm_set1_epi8(static_cast<char>(0x80 - 'a'))),
-        _mm_set1_epi8(static_cast<char>(-128 + 26)));
-    const __m128i digit = _mm_cmplt_epi8(
-        _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - '0'))),
-        _mm_set1_epi8(static_cast<char>(-128 + 10)));
-    const __m128i dash_dot = _mm_cmplt_epi8(
-        _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - '-'))),
-        _mm_set1_epi8(static_cast<char>(-128 + 2)));
-    const __m128i underscore = _mm_cmpeq_epi8(v, _mm_set1_epi8('_'));
-    const unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-        _mm_or_si128(letter, digit), _mm_or_si128(dash_dot, underscore))));
-    if (plain != 0xFFFF) {
-      return i + static_cast<size_t>(std::countr_one(plain));
-    }
-    i += 16;
-  }
-#endif
   while (i < n && internal::kPlainNameByte[static_cast<unsigned char>(p[i])]) {
     ++i;
   }
@@ -114,16 +89,8 @@ class Index {
   // never passes the bad position; it may lie in a chunk indexed before the
   // current one when the marks between were asked for already.
   size_t Next(size_t from) {
-    // Unsigned: a position before the chunk comes out too large as well.
-    const size_t at = from - chunk_begin_;
-    if (at < chunk_end_ - chunk_begin_) {
-      const uint64_t bits = marks_[at / 64] & (~uint64_t{0} << (at % 64));
-      if (bits != 0) {
-        return chunk_begin_ + (at & ~size_t{63}) +
-               static_cast<size_t>(std::countr_zero(bits));
-      }
-    }
-    return nextFar(from);
+    const size_t mark = window().Next(from);
+    return mark != std::string_view::npos ? mark : nextFar(from);
   }
 
   // The bad position when it lies before `end`, else npos: indexes as far
@@ -194,16 +161,9 @@ class Index {
   // that begins at `from` ends: for the second stage, which reads names
   // where it meets them.
   size_t NameEnd(size_t from) const {
-    const size_t at = from - chunk_begin_;
-    if (at < chunk_end_ - chunk_begin_) {
-      const uint64_t bits = not_name_[at / 64] & (~uint64_t{0} << (at % 64));
-      if (bits != 0) {
-        const size_t end = chunk_begin_ + (at & ~size_t{63}) +
-                           static_cast<size_t>(std::countr_zero(bits));
-        if (end < chunk_end_) return end;
-      }
-    }
-    return PlainNameEnd(document_, from, size_);
+    const size_t end = window().NameEnd(from);
+    return end != std::string_view::npos ? end
+                                         : PlainNameEnd(document_, from, size_);
   }
 
   // Whether [begin, end) is known to hold printable ASCII only: false when

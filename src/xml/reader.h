@@ -76,15 +76,14 @@ class Reader {
 
   // Reads the document into `handler`. False when it breaks a rule (error()
   // says which) or when the handler stopped it (error() holds nothing).
+  // Never inlined, so that an instruction count can tell the reading from
+  // what comes before and after it.
   template <typename Handler>
-  bool Read(Handler& handler);
+  [[gnu::noinline]] bool Read(Handler& handler);
 
   // Why Read() failed, when it was the document's fault.
   bool failed() const { return error_.has_value(); }
   const Error& error() const { return *error_; }
-
-  // How many elements are open.
-  size_t depth() const { return depth_; }
 
   // Whether [begin, end) of the document is known to be printable ASCII
   // (Index::Printable): for a text just read.

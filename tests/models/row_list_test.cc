@@ -84,9 +84,8 @@ TEST(RowList, ReadsLikeAVector) {
 }
 
 // A copy holds the same rows in memory of its own; a move hands the memory
-// over, so the rows keep their addresses; clear leaves a list that fills
-// again from the start.
-TEST(RowList, CopiesMovesAndClears) {
+// over, so the rows keep their addresses.
+TEST(RowList, CopiesAndMoves) {
   for (const size_t count : kSizes) {
     SCOPED_TRACE(count);
     std::vector<Row> expected;
@@ -116,11 +115,6 @@ TEST(RowList, CopiesMovesAndClears) {
     move_assigned.emplace_back(rowFor(98));
     move_assigned = std::move(moved);
     expectSame(expected, move_assigned);
-
-    move_assigned.clear();
-    expectSame({}, move_assigned);
-    move_assigned.emplace_back(rowFor(5));
-    expectSame({rowFor(5)}, move_assigned);
   }
 }
 

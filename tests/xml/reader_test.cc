@@ -798,7 +798,7 @@ TEST(XmlReader, ReadsAMillionNestedElementsWithoutRecursion) {
   ASSERT_TRUE(reader.Read(depths)) << reader.error().message();
   EXPECT_EQ(kDepth, depths.deepest);
   EXPECT_EQ(kDepth, depths.elements);
-  EXPECT_EQ(0u, reader.depth());
+  EXPECT_EQ(0u, depths.depth);
 }
 
 TEST(XmlReader, ReadsManyAttributesOnOneElement) {
