@@ -243,7 +243,7 @@ TEST(ListMessagesResponse, DecodesManyRowsInOrder) {
   ListMessagesResponse response;
   ASSERT_TRUE(response.FromXML(document).ok());
   ASSERT_EQ(100000u, response.Rows.size());
-  EXPECT_EQ(1, response.Rows.front().ID);
+  EXPECT_EQ(1, response.Rows[0].ID);
   EXPECT_EQ(50000, response.Rows[49999].ID);
   EXPECT_EQ(100000, response.Rows.back().ID);
   EXPECT_EQ("2021-10-04 09:15:00", response.Rows.back().Received);
