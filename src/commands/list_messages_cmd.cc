@@ -64,8 +64,8 @@ class ListRows final : public table::RowSource {
   void Fill(size_t i, std::span<table::Cell> cells) override {
     const size_t r = window_.First + i;
     const models::ListMessagesResponseRow& row = response_.Rows[r];
-    const size_t digits = text::WriteDecimal(row.ID, digits_);
-    cells[0] = {{digits_, digits}, digits};
+    const std::string_view id = text::Decimal(row.ID, digits_);
+    cells[0] = {id, id.size()};
     const models::RowList<models::TextNote>& notes = response_.Notes;
     size_t width = row.Received.size();
     if (next_note_ < notes.size() && notes[next_note_].row == r) {
@@ -84,7 +84,7 @@ class ListRows final : public table::RowSource {
   size_t next_note_ = 0;
   size_t next_width_ = 0;
   std::vector<size_t> noted_widths_;
-  char digits_[text::kMostDecimalBytes];
+  text::DecimalBuffer digits_;
 };
 
 }  // namespace
@@ -103,11 +103,9 @@ void ListMessagesCmd::RenderTable(const models::ListMessagesResponse& response,
   table::ResultTable result(east_asian_mode);
   result.AddHeader({"ID", "Received"});
   ListRows rows(response, SelectRows(response.Rows.size(), Skip, Limit));
-  char count[text::kMostDecimalBytes];
+  text::DecimalBuffer count;
   result.AddFooter(
-      {"Total:",
-       {count,
-        text::WriteDecimal(static_cast<int64_t>(rows.RowCount()), count)}});
+      {"Total:", text::Decimal(static_cast<int64_t>(rows.RowCount()), count)});
   result.Print(console, rows);
 }
 

@@ -34,8 +34,8 @@ void WriteMessageBlocks(const models::ViewMessageResponse& response,
     out.Commit(size);
   };
   for (const models::ViewMessageResponseRow& row : response.Rows) {
-    char digits[text::kMostDecimalBytes];
-    line("ID: ", {digits, text::WriteDecimal(row.ID, digits)});
+    text::DecimalBuffer digits;
+    line("ID: ", text::Decimal(row.ID, digits));
     line("From: ", row.From);
     line("To: ", row.To);
     line("Subject: ", row.Subject);

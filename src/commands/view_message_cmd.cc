@@ -85,8 +85,8 @@ class ViewRows final : public table::RowSource {
 
   void Fill(size_t r, std::span<table::Cell> cells) override {
     const models::ViewMessageResponseRow& row = response_.Rows[r];
-    const size_t digits = text::WriteDecimal(row.ID, digits_);
-    cells[0] = {{digits_, digits}, digits};
+    const std::string_view id = text::Decimal(row.ID, digits_);
+    cells[0] = {id, id.size()};
     const std::string_view yes_no = YesNo(row.Attachments);
     cells[4] = {yes_no, yes_no.size()};
     const unsigned noted = notedFields(r, &next_note_);
@@ -118,7 +118,7 @@ class ViewRows final : public table::RowSource {
   size_t next_note_ = 0;
   size_t next_width_ = 0;
   std::vector<size_t> noted_widths_;
-  char digits_[text::kMostDecimalBytes];
+  text::DecimalBuffer digits_;
 };
 
 }  // namespace

@@ -5,13 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace mxarc::text {
 
 // Integers in decimal: digits, with a '-' before a negative one, no
 // grouping, no leading zeros.
 
-// The most bytes a 64-bit integer takes.
+// The most bytes a 64-bit integer takes in decimal.
 inline constexpr size_t kMostDecimalBytes = 20;
 
 // How many bytes `value` takes in decimal.
@@ -23,9 +24,12 @@ constexpr size_t DecimalSize(int64_t value) {
   return size;
 }
 
-// Writes `value` in decimal to `out`, which has room for kMostDecimalBytes,
-// and returns how many bytes it took: two digits a step, from a table.
-inline size_t WriteDecimal(int64_t value, char* out) {
+// Room for any 64-bit integer in decimal.
+using DecimalBuffer = std::array<char, kMostDecimalBytes>;
+
+// `value` in decimal, written at the end of `buffer`, two digits a step from
+// a table.
+inline std::string_view Decimal(int64_t value, DecimalBuffer& buffer) {
   static constexpr std::array<char, 200> kPairs = [] {
     std::array<char, 200> pairs{};
     for (size_t i = 0; i < 100; ++i) {
@@ -36,8 +40,7 @@ inline size_t WriteDecimal(int64_t value, char* out) {
   }();
   uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value)
                                  : static_cast<uint64_t>(value);
-  char digits[kMostDecimalBytes];
-  char* end = digits + sizeof digits;
+  char* const end = buffer.data() + buffer.size();
   char* at = end;
   while (magnitude >= 100) {
     at -= 2;
@@ -51,9 +54,7 @@ inline size_t WriteDecimal(int64_t value, char* out) {
     *--at = static_cast<char>('0' + magnitude);
   }
   if (value < 0) *--at = '-';
-  const size_t size = static_cast<size_t>(end - at);
-  std::memcpy(out, at, size);
-  return size;
+  return {at, static_cast<size_t>(end - at)};
 }
 
 }  // namespace mxarc::text
