@@ -1,7 +1,7 @@
 // Decode speed of the response records: builds a large list answer and a
-// large details answer in memory, decodes each a few times the way the
-// program does (from bytes the record keeps, as a read file is) and prints
-// MB/s.
+// large details answer in memory, decodes a fresh copy of each a few times
+// the way the program does (from bytes the record keeps, as a read file is)
+// and prints MB/s.
 // With a directory argument it also writes both documents there, so other
 // tools can be timed on the same bytes.
 
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "models/messages.h"
-#include "platform/file_bytes.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -61,9 +61,11 @@ void measure(const char* name, const std::string& document) {
   double best = 1e30;
   double best_cpu = 1e30;
   size_t rows = 0;
-  const std::shared_ptr<mxarc::platform::FileBytes> bytes =
-      mxarc::platform::BytesInMemory(document);
   for (int round = 0; round < 5; ++round) {
+    // Each round decodes a fresh copy: decoding writes decoded texts over
+    // the bytes.
+    const std::shared_ptr<mxarc::platform::AnswerBytes> bytes =
+        mxarc::platform::AnswerBytes::Copy(document);
     Response response;
     const double cpu_start = cpuSeconds();
     const auto start = std::chrono::steady_clock::now();

@@ -10,7 +10,9 @@
 // both as a multiple of the file's size after a start-up run's figures are
 // taken off. The shapes: many empty rows and then one huge field, one huge
 // field, a million small rows (the size given does not apply), and large
-// bodies. Output goes to /dev/null; a run fails when its status is not 0.
+// bodies, and a row of three cells of a million tabs each (the size given
+// does not apply). Output goes to /dev/null; a run fails when its status is
+// not 0.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -155,6 +157,18 @@ int main(int argc, char** argv) {
     }
     out << "</response>";
     shapes.push_back({"large bodies", file, {"view", "--include-body"}});
+  }
+
+  {
+    // Cells that expand fourfold as they show: the table writes them a
+    // piece at a time.
+    const std::string file = dir + "/tab-cells.xml";
+    std::ofstream out(file, std::ios::binary);
+    const std::string tabs(1000000, '\t');
+    out << "<response><row><id>1</id><from>" << tabs << "</from><to>" << tabs
+        << "</to><subject>" << tabs << "</subject></row></response>";
+    shapes.push_back(
+        {"a row of three cells of a million tabs", file, {"view"}});
   }
 
   const std::string start_file = dir + "/start.xml";

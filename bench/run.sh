@@ -146,3 +146,47 @@ for kind in time cpu; do
     "$label" "100,000 rows" "$p100k" "$(ratio "$p100k" "$p1m")" \
     "$label" "1,000,000 rows" "$p1m" "1.00"
 done
+
+# Instructions per input byte, counted by callgrind (user space only), which
+# the load of a shared machine does not move, and where they go: the
+# reader's first stage (the index kernels); its second stage with the
+# records, since the decoder's handling of each element is inlined into the
+# reading loop; decoding the noted texts in place once the answer is read;
+# and the table or the message blocks. "other" is start-up, reading the
+# file and the rest. INSTRUCTIONS=0 leaves this out.
+if [[ ${INSTRUCTIONS:-1} != 0 ]]; then
+  if ! command -v valgrind >/dev/null; then
+    echo "run.sh: valgrind is missing; run: bash scripts/setup.sh bench" >&2
+    exit 1
+  fi
+  echo
+  echo "instructions per input byte (callgrind), by phase"
+  printf '%-22s %7s %8s %8s %8s %8s %8s\n' "" total stage1 stage2 \
+    decoding output other
+  counts=$(mktemp -d)
+  trap 'rm -rf "$counts"' EXIT
+  # count NAME FILE ARGS...: one line of figures for mxarc ARGS on FILE.
+  count() {
+    local name=$1 file=$2
+    shift 2
+    valgrind --tool=callgrind --callgrind-out-file="$counts/$name.out" \
+      "$mxarc" "$@" --response-file "$file" >/dev/null 2>"$counts/$name.log"
+    callgrind_annotate --inclusive=yes "$counts/$name.out" 2>/dev/null |
+      awk -v name="$name" -v bytes="$(stat -c %s "$file")" '
+        function n(s) { gsub(",", "", s); return s + 0 }
+        /PROGRAM TOTALS/ { total = n($1) }
+        /index_internal::IndexBlocks/ { stage1 += n($1) }
+        /xml::Reader::Read</ { read = n($1) }
+        /decodeAnswer</ { decode = n($1) }
+        /ResultTable::Print|WriteMessageBlocks\(/ { out += n($1) }
+        END {
+          printf "%-22s %7.2f %8.2f %8.2f %8.2f %8.2f %8.2f\n", name,
+            total / bytes, stage1 / bytes, (read - stage1) / bytes,
+            (decode - read) / bytes, out / bytes,
+            (total - decode - out) / bytes
+        }'
+  }
+  count list_100k "$data/list-100k.xml" list
+  count view_100k_body "$data/view-100k.xml" view --include-body
+  count view_100k_table "$data/view-100k.xml" view
+fi

@@ -4,15 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "models/messages.h"
-#include "platform/file_bytes.h"
+#include "platform/memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mxarc::models::ListMessagesResponse response;
-  const mxarc::Result<void> decoded = response.FromXML(
-      mxarc::platform::BytesInMemory(std::string(data, data + size)));
+  const mxarc::Result<void> decoded =
+      response.FromXML(mxarc::platform::AnswerBytes::Copy(
+          std::string_view(reinterpret_cast<const char*>(data), size)));
   static_cast<void>(decoded);
   return 0;
 }

@@ -1,11 +1,12 @@
-// Lays out a table from the input twice: with ResultTable (kept kinds and
-// widths, rows of one line in one piece, rows kept or handed over by a
-// source) and with the plain table of tests/table/plain_table.h, written
-// from the rules alone. Both must give the same bytes, in both East Asian
-// modes: for random rows of any length, texts built from the pieces the
-// layout treats apart (tabs, carriage returns, line feeds, escape runs,
-// letters past ASCII, wide and zero-width ones, invalid UTF-8), integers
-// at their limits, and tables without data rows or without any columns.
+// Lays out a table from the input twice: with ResultTable (its data rows
+// handed over with their widths by the rows of tests/table/cell_rows.h, as
+// the commands hand theirs; rows of one line written in one piece) and with
+// the plain table of tests/table/plain_table.h, written from the rules
+// alone. Both must give the same bytes, in both East Asian modes: for random
+// rows of any length, texts built from the pieces the layout treats apart
+// (tabs, carriage returns, line feeds, escape runs, letters past ASCII, wide
+// and zero-width ones, invalid UTF-8), integers at their limits, and tables
+// without data rows or without any columns.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -29,14 +30,15 @@ using mxarc::text::EastAsianMode;
 
 // Pieces a text is made of, most of them ones the layout looks at twice.
 constexpr std::string_view kPieces[] = {
-    "a",        "Z",      " ",          "0",
-    "\t",       "\r",     "\n",         "\r\n",
-    "\x1b",     "m",      "\x1b[1m",    "\x1b[0m",
-    "\u00e9",   "\u0416", "\u00ad",     "\u0301",
-    "\u200b",   "\u65e5", "\uff01",     "\u3099",
-    "\u2460",   "\ufffd", "\U0001f600", "\U00020000",
-    "\xff",     "\xc3",   "\xe3\x81",   "\xed\xa0\x80",
-    "\xc0\xaf", "\x7f",   "\x01",       "abcdefghijklmnop",
+    "a",          "Z",      " ",          "0",
+    "\t",         "\r",     "\n",         "\r\n",
+    "\x1b",       "m",      "\x1b[1m",    "\x1b[0m",
+    "\u00e9",     "\u0416", "\u00ad",     "\u0301",
+    "\u200b",     "\u65e5", "\uff01",     "\u3099",
+    "\u2460",     "\ufffd", "\U0001f600", "\U00020000",
+    "\xff",       "\xc3",   "\xe3\x81",   "\xed\xa0\x80",
+    "\xc0\xaf",   "\x7f",   "\x01",       "abcdefghijklmnop",
+    "\xc3\r\xa9",
 };
 
 std::string consumeText(FuzzedDataProvider& input) {
@@ -85,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (input.ConsumeBool()) table.footer = consumeRow(input);
   table.rows.resize(input.ConsumeIntegralInRange<size_t>(0, 12));
   for (PlainRow& row : table.rows) row = consumeRow(input);
-  // Now and then one text is made longer than a row written in one piece,
-  // or wider than a kept width can say.
+  // Now and then one text is made long: a row of kilobytes written in one
+  // piece, or a text longer than the writer's buffer.
   if (input.ConsumeIntegralInRange<int>(0, 31) == 31 && !table.rows.empty()) {
     PlainRow& row = table.rows[input.ConsumeIntegralInRange<size_t>(
         0, table.rows.size() - 1)];
@@ -102,17 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   for (const EastAsianMode mode : {EastAsianMode::kOff, EastAsianMode::kOn}) {
-    const std::string expected = mxarc::table::plain::Render(table, mode);
-    if (mxarc::table::plain::StoredTable(table, mode, false).Render() !=
-        expected) {
-      differs("copied rows");
-    }
-    if (mxarc::table::plain::StoredTable(table, mode, true).Render() !=
-        expected) {
-      differs("borrowed rows");
-    }
-    if (mxarc::table::plain::RenderFromSource(table, mode) != expected) {
-      differs("rows from a source");
+    if (mxarc::table::plain::PrintedByResultTable(table, mode) !=
+        mxarc::table::plain::Render(table, mode)) {
+      differs(mode == EastAsianMode::kOn ? "east asian mode" : "narrow mode");
     }
   }
   return 0;

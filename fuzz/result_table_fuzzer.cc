@@ -1,12 +1,15 @@
-// Lays out a result table whose header, rows and footer come from the input,
-// in both East Asian modes, and measures and upper-cases every cell text.
+// Prints a result table whose header, rows and footer come from the input,
+// in both East Asian modes, its data rows handed over the way the commands
+// hand theirs (tests/table/cell_rows.h), and measures and upper-cases every
+// cell text.
 //
 // Besides crashes it checks the promises a bordered table makes: every
 // border and data line has the same display width (escape runs are left out
 // of that check, because an unfinished one swallows the rest of its line by
-// the width rule); copied and borrowed texts print alike; a copy of a table
-// and its original grow apart without touching each other; and Print writes
-// exactly Render's bytes, or a prefix of them when a write fails.
+// the width rule); printing again gives the same bytes; a source whose texts
+// live only until its next row, or that leaves every text for the table to
+// measure, prints alike; and a failed write ends the output right there, with
+// exactly the writes before it made.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -14,29 +17,38 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
-#include "fakes/console_fake.h"
 #include "platform/console.h"
+#include "table/cell_rows.h"
 #include "table/result_table.h"
 #include "text/east_asian_mode.h"
 #include "text/width.h"
 
 namespace {
 
-using mxarc::table::CellValue;
+using mxarc::table::Cell;
+using mxarc::table::CellRows;
+using mxarc::table::Heading;
+using mxarc::table::kMeasure;
+using mxarc::table::Printed;
 using mxarc::table::ResultTable;
+using mxarc::table::RowSource;
+using mxarc::table::SetHeading;
+using mxarc::table::TestCell;
+using mxarc::table::TestRow;
 using mxarc::text::EastAsianMode;
 
-struct Cell {
-  bool is_number = false;
-  int64_t number = 0;
-  std::string text;
-};
-
-using RowCells = std::vector<Cell>;
+void check(bool condition) {
+  if (!condition) std::abort();
+}
 
 // Now and then one cell is made longer than an output chunk, so the
 // table's streaming of long texts and wide padding is exercised too.
@@ -49,55 +61,96 @@ void makeLong(std::string& text) {
   text = std::move(repeated);
 }
 
-RowCells consumeRow(FuzzedDataProvider& input) {
-  RowCells row(input.ConsumeIntegralInRange<size_t>(0, 6));
-  for (Cell& cell : row) {
-    cell.is_number = input.ConsumeBool();
-    if (cell.is_number) {
-      cell.number = input.ConsumeIntegral<int64_t>();
-      continue;
+TestRow consumeRow(FuzzedDataProvider& input) {
+  TestRow row(input.ConsumeIntegralInRange<size_t>(0, 6));
+  for (TestCell& cell : row) {
+    if (input.ConsumeBool()) {
+      cell = input.ConsumeIntegral<int64_t>();
+    } else {
+      cell = input.ConsumeRandomLengthString(64);
     }
-    cell.text = input.ConsumeRandomLengthString(64);
   }
   return row;
 }
 
-// The row as cell values. Texts are handed over either as views of `row`,
-// which outlives the table (Borrowed), or as views of copies in `scratch`,
-// which the caller frees right after adding the row: the table must have
-// copied them.
-std::vector<CellValue> values(const RowCells& row, bool borrowed,
-                              std::vector<std::string>& scratch) {
-  std::vector<CellValue> out;
-  out.reserve(row.size());
-  scratch.clear();
-  scratch.reserve(row.size());
-  for (const Cell& cell : row) {
-    if (cell.is_number) {
-      out.emplace_back(cell.number);
-    } else if (borrowed) {
-      out.push_back(CellValue::Borrowed(cell.text));
-    } else {
-      scratch.push_back(cell.text);
-      out.emplace_back(std::string_view(scratch.back()));
+// Keeps each write to standard output; fails every write from number
+// `fail_from` on (counting from 0), and counts the writes tried.
+class RecordingConsole : public mxarc::platform::Console {
+ public:
+  explicit RecordingConsole(size_t fail_from = SIZE_MAX)
+      : fail_from_(fail_from) {}
+
+  mxarc::Result<void> Write(mxarc::platform::Stream stream,
+                            std::string_view bytes) override {
+    check(stream == mxarc::platform::Stream::kOut);
+    if (tried++ >= fail_from_) {
+      return mxarc::Error("write stdout: Broken pipe");
+    }
+    writes.emplace_back(bytes);
+    return {};
+  }
+  std::optional<unsigned> OutputCodePage() override { return std::nullopt; }
+  void EnableVirtualTerminal() override {}
+
+  std::string Out() const {
+    std::string all;
+    for (const std::string& write : writes) all += write;
+    return all;
+  }
+
+  std::vector<std::string> writes;
+  size_t tried = 0;
+
+ private:
+  size_t fail_from_;
+};
+
+// The rows of a CellRows, each row's texts copied into a block of their own
+// that the next row frees, so a table that kept a text past the next Fill
+// reads freed memory. With `all_measured`, every cell comes with kMeasure,
+// for the table to measure as it writes it.
+class ShortLivedRows final : public RowSource {
+ public:
+  ShortLivedRows(std::vector<TestRow> rows, bool all_measured)
+      : rows_(std::move(rows)), all_measured_(all_measured) {}
+
+  size_t RowCount() const override { return rows_.RowCount(); }
+  size_t ColumnCount() const override { return rows_.ColumnCount(); }
+  bool Numeric(size_t column) const override { return rows_.Numeric(column); }
+  void Measure(std::span<size_t> widths,
+               mxarc::text::WidthMeter& meter) override {
+    rows_.Measure(widths, meter);
+  }
+
+  void Fill(size_t row, std::span<Cell> cells) override {
+    rows_.Fill(row, cells);
+    size_t total = 0;
+    for (const Cell& cell : cells) total += cell.text.size();
+    texts_ = std::make_unique<char[]>(total + 1);
+    char* at = texts_.get();
+    for (Cell& cell : cells) {
+      std::copy(cell.text.begin(), cell.text.end(), at);
+      cell.text = {at, cell.text.size()};
+      at += cell.text.size();
+      if (all_measured_) cell.width = kMeasure;
     }
   }
-  return out;
-}
 
-void check(bool condition) {
-  if (!condition) std::abort();
-}
+ private:
+  CellRows rows_;
+  bool all_measured_;
+  std::unique_ptr<char[]> texts_;
+};
 
-// The lines of `rendered`, which must end in a line feed unless empty.
-std::vector<std::string_view> lines(std::string_view rendered) {
+// The lines of `printed`, which must end in a line feed unless empty.
+std::vector<std::string_view> lines(std::string_view printed) {
   std::vector<std::string_view> out;
-  if (rendered.empty()) return out;
-  check(rendered.back() == '\n');
+  if (printed.empty()) return out;
+  check(printed.back() == '\n');
   size_t start = 0;
-  while (start < rendered.size()) {
-    const size_t end = rendered.find('\n', start);
-    out.push_back(rendered.substr(start, end - start));
+  while (start < printed.size()) {
+    const size_t end = printed.find('\n', start);
+    out.push_back(printed.substr(start, end - start));
     start = end + 1;
   }
   return out;
@@ -107,8 +160,8 @@ std::vector<std::string_view> lines(std::string_view rendered) {
 // the first and second border and the footer between the third and the
 // last; upper-casing may change their width, so only the data lines and the
 // borders are compared.
-void checkWidths(std::string_view rendered, EastAsianMode mode) {
-  const std::vector<std::string_view> all = lines(rendered);
+void checkWidths(std::string_view printed, EastAsianMode mode) {
+  const std::vector<std::string_view> all = lines(printed);
   if (all.empty()) return;
   check(all.front().starts_with("+") && all.back().starts_with("+"));
   const size_t width = mxarc::text::DisplayWidth(all.front(), mode);
@@ -124,122 +177,79 @@ void checkWidths(std::string_view rendered, EastAsianMode mode) {
   }
 }
 
-struct Tables {
-  bool with_header = false;
-  bool with_footer = false;
-  RowCells header;
-  RowCells footer;
-  std::vector<RowCells> rows;
-
-  ResultTable Build(bool borrowed, EastAsianMode mode) const {
-    return Build(borrowed, mode, rows);
-  }
-
-  ResultTable Build(bool borrowed, EastAsianMode mode,
-                    const std::vector<RowCells>& data) const {
-    ResultTable table(mode);
-    std::vector<std::string> scratch;
-    if (with_header) table.AddHeader(values(header, borrowed, scratch));
-    for (const RowCells& row : data) {
-      table.AddRow(values(row, borrowed, scratch));
-    }
-    if (with_footer) table.AddFooter(values(footer, borrowed, scratch));
-    return table;
-  }
-
-  // The rows with those from `split` on in reverse order.
-  std::vector<RowCells> TailReversed(size_t split) const {
-    std::vector<RowCells> out = rows;
-    if (split < out.size()) {
-      std::reverse(out.begin() + static_cast<std::ptrdiff_t>(split), out.end());
-    }
-    return out;
-  }
-
-  // Copies the table after its first `split` rows, then adds the remaining
-  // rows to the original and, in reverse order, to the copy. Each must come
-  // out as if built alone: a copy is a table of its own.
-  void BuildTwins(size_t split, ResultTable& original,
-                  ResultTable& copy) const {
-    std::vector<std::string> scratch;
-    if (with_header) original.AddHeader(values(header, false, scratch));
-    for (size_t i = 0; i < split && i < rows.size(); ++i) {
-      original.AddRow(values(rows[i], false, scratch));
-    }
-    copy = original;
-    for (size_t i = split; i < rows.size(); ++i) {
-      original.AddRow(values(rows[i], false, scratch));
-    }
-    for (size_t i = rows.size(); i > split; --i) {
-      copy.AddRow(values(rows[i - 1], false, scratch));
-    }
-    if (with_footer) {
-      original.AddFooter(values(footer, false, scratch));
-      copy.AddFooter(values(footer, false, scratch));
-    }
-  }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider input(data, size);
-  Tables tables;
-  tables.with_header = input.ConsumeBool();
-  tables.with_footer = input.ConsumeBool();
-  if (tables.with_header) tables.header = consumeRow(input);
-  if (tables.with_footer) tables.footer = consumeRow(input);
-  tables.rows.resize(input.ConsumeIntegralInRange<size_t>(0, 8));
-  for (RowCells& row : tables.rows) row = consumeRow(input);
+  const bool with_header = input.ConsumeBool();
+  const bool with_footer = input.ConsumeBool();
+  TestRow header;
+  TestRow footer;
+  if (with_header) header = consumeRow(input);
+  if (with_footer) footer = consumeRow(input);
+  std::vector<TestRow> rows(input.ConsumeIntegralInRange<size_t>(0, 8));
+  for (TestRow& row : rows) row = consumeRow(input);
   const size_t failing_write = input.ConsumeIntegralInRange<size_t>(0, 4);
   // 63, not 0: an input that has run out reads as 0.
-  if (input.ConsumeIntegralInRange<int>(0, 63) == 63 && !tables.rows.empty()) {
-    RowCells& row = tables.rows[input.ConsumeIntegralInRange<size_t>(
-        0, tables.rows.size() - 1)];
+  if (input.ConsumeIntegralInRange<int>(0, 63) == 63 && !rows.empty()) {
+    TestRow& row =
+        rows[input.ConsumeIntegralInRange<size_t>(0, rows.size() - 1)];
     if (!row.empty()) {
-      makeLong(
-          row[input.ConsumeIntegralInRange<size_t>(0, row.size() - 1)].text);
+      TestCell& cell =
+          row[input.ConsumeIntegralInRange<size_t>(0, row.size() - 1)];
+      if (auto* text = std::get_if<std::string>(&cell)) makeLong(*text);
     }
   }
 
   bool has_escape = false;
-  const auto note = [&](const RowCells& row) {
-    for (const Cell& cell : row) {
-      if (cell.text.find('\x1b') != std::string::npos) has_escape = true;
+  const auto note = [&](const TestRow& row) {
+    for (const TestCell& cell : row) {
+      const auto* text = std::get_if<std::string>(&cell);
+      if (text == nullptr) continue;
+      if (text->find('\x1b') != std::string::npos) has_escape = true;
       for (const EastAsianMode mode :
            {EastAsianMode::kOff, EastAsianMode::kOn}) {
-        (void)mxarc::text::DisplayWidth(cell.text, mode);
+        (void)mxarc::text::DisplayWidth(*text, mode);
       }
-      (void)mxarc::text::UpperCase(cell.text);
+      (void)mxarc::text::UpperCase(*text);
     }
   };
-  note(tables.header);
-  note(tables.footer);
-  for (const RowCells& row : tables.rows) note(row);
+  note(header);
+  note(footer);
+  for (const TestRow& row : rows) note(row);
 
-  const size_t split = input.ConsumeIntegralInRange<size_t>(0, 8);
   for (const EastAsianMode mode : {EastAsianMode::kOff, EastAsianMode::kOn}) {
-    const ResultTable copied = tables.Build(false, mode);
-    const ResultTable borrowed = tables.Build(true, mode);
-    const ResultTable tail_reversed =
-        tables.Build(false, mode, tables.TailReversed(split));
-    ResultTable original(mode);
-    ResultTable copy(mode);
-    tables.BuildTwins(split, original, copy);
-    const std::string rendered = copied.Render();
-    check(borrowed.Render() == rendered);
-    check(original.Render() == rendered);
-    check(copy.Render() == tail_reversed.Render());
-    if (!has_escape) checkWidths(rendered, mode);
+    ResultTable table(mode);
+    if (with_header) SetHeading(table, Heading::kHeader, header);
+    if (with_footer) SetHeading(table, Heading::kFooter, footer);
 
-    // Printing writes the same bytes, and stops cleanly at a failed write.
-    mxarc::fakes::CapturingConsole console;
-    copied.Print(console);
-    check(console.out() == rendered);
-    mxarc::fakes::CapturingConsole failing;
-    failing.FailWrites(mxarc::platform::Stream::kOut, failing_write);
-    copied.Print(failing);
-    check(rendered.starts_with(failing.out()));
+    CellRows source(rows);
+    RecordingConsole console;
+    table.Print(console, source);
+    const std::string printed = console.Out();
+    if (!has_escape) checkWidths(printed, mode);
+
+    // The same source again, and sources whose texts die young or are
+    // measured only by the table, write the same bytes.
+    RecordingConsole again;
+    table.Print(again, source);
+    check(again.writes == console.writes);
+    for (const bool all_measured : {false, true}) {
+      ShortLivedRows short_lived(rows, all_measured);
+      check(Printed(table, short_lived) == printed);
+    }
+
+    // A failed write is the last one tried; the ones before it are those
+    // of the clean run.
+    RecordingConsole failing(failing_write);
+    CellRows failing_source(rows);
+    table.Print(failing, failing_source);
+    const size_t kept = std::min(failing_write, console.writes.size());
+    check(failing.writes ==
+          std::vector<std::string>(
+              console.writes.begin(),
+              console.writes.begin() + static_cast<std::ptrdiff_t>(kept)));
+    check(failing.tried == std::min(failing_write + 1, console.writes.size()));
   }
   return 0;
 }

@@ -5,18 +5,17 @@
 // The two records share their `id` and `received` fields and their rules,
 // and the details record only adds fields that can fail. So a list that
 // fails means the details fail too, and details that decode mean the list
-// decodes to the same rows. Every body decodes (the bytes kept as written
-// hold only well-formed references).
+// decodes to the same rows. A text decoded where it stands never grows
+// past the bytes it was read from, so every text lies inside the answer.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <string>
+#include <string_view>
 
 #include "models/messages.h"
-#include "platform/file_bytes.h"
-#include "xml/markup.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -28,15 +27,24 @@ void check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace mxarc::models;
-  const std::shared_ptr<mxarc::platform::FileBytes> document =
-      mxarc::platform::BytesInMemory(std::string(data, data + size));
+  // Each decoding writes decoded texts over its own copy of the answer.
+  const std::string_view document(reinterpret_cast<const char*>(data), size);
+  const std::shared_ptr<mxarc::platform::AnswerBytes> bytes =
+      mxarc::platform::AnswerBytes::Copy(document);
   ViewMessageResponse view;
-  const mxarc::Result<void> view_decoded = view.FromXML(document);
+  const mxarc::Result<void> view_decoded = view.FromXML(bytes);
   ListMessagesResponse list;
   const mxarc::Result<void> list_decoded = list.FromXML(document);
   if (view_decoded.ok()) {
+    const std::string_view all = bytes->view();
     for (const ViewMessageResponseRow& row : view.Rows) {
-      check(mxarc::xml::Decoded(row.Body).size() <= row.Body.bytes().size());
+      for (const std::string_view text :
+           {row.From, row.To, row.Subject, row.Body, row.BodyType,
+            row.Received}) {
+        check(text.empty() ||
+              (text.data() >= all.data() &&
+               text.data() + text.size() <= all.data() + all.size()));
+      }
     }
   }
 

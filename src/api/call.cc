@@ -35,7 +35,7 @@ Result<platform::HttpRequest> newRequest(const newRequestOptions& options,
   return request;
 }
 
-Result<std::shared_ptr<platform::FileBytes>> executeCall(
+Result<std::shared_ptr<platform::AnswerBytes>> executeCall(
     const ComplianceExportClient& client, const newRequestOptions& options) {
   assert(client.Client != nullptr);
   platform::HttpClient& http = *client.Client;
@@ -49,8 +49,9 @@ Result<std::shared_ptr<platform::FileBytes>> executeCall(
     return Error("The request failed to complete. Status code " +
                  std::to_string(response.value().status));
   }
-  std::shared_ptr<platform::FileBytes> body = std::move(response).value().bytes;
-  if (body == nullptr) return platform::BytesInMemory({});
+  std::shared_ptr<platform::AnswerBytes> body =
+      std::move(response).value().bytes;
+  if (body == nullptr) return platform::AnswerBytes::Copy({});
   return body;
 }
 

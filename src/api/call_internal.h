@@ -55,7 +55,7 @@ Result<platform::HttpRequest> newRequest(const newRequestOptions& options,
 // status is below 400 (1xx to 3xx count as success). A failed send gives the
 // HTTP client's own error unchanged; a status of 400 or above gives "The
 // request failed to complete. Status code " and the code.
-Result<std::shared_ptr<platform::FileBytes>> executeCall(
+Result<std::shared_ptr<platform::AnswerBytes>> executeCall(
     const ComplianceExportClient& client, const newRequestOptions& options);
 
 }  // namespace mxarc::api

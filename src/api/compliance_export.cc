@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "api/call_internal.h"
-#include "platform/file_bytes.h"
+#include "platform/memory.h"
 
 namespace mxarc::api {
 namespace {
@@ -24,7 +24,7 @@ Result<Response> call(const ComplianceExportClient& client, std::string action,
                .Authentication = client.Authentication,
                .Impersonation = std::move(impersonation)},
   };
-  Result<std::shared_ptr<platform::FileBytes>> body =
+  Result<std::shared_ptr<platform::AnswerBytes>> body =
       executeCall(client, options);
   if (!body.ok()) return body.error();
   Response response;

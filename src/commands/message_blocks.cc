@@ -1,34 +1,42 @@
 #include "commands/message_blocks.h"
 
-#include <array>
-#include <charconv>
 #include <string_view>
 
 #include "commands/yes_no.h"
 #include "table/output_writer.h"
-#include "xml/markup.h"
+#include "text/decimal.h"
 
 namespace mxarc::commands {
 
 void WriteMessageBlocks(const models::ViewMessageResponse& response,
                         platform::Console& console) {
-  table::OutputWriter out(&console);
+  // The writer takes its memory here: nothing is allocated once the first
+  // block is written.
+  table::OutputWriter out(console);
   // Two spaces separate the label's colon from the value ("ID:  4"): the
   // label ends in its own space and one more follows it. A reader of the
   // blocks finds each value after its label and both spaces, so a value that
   // starts with spaces of its own keeps them: keep both spaces.
   const auto line = [&out](std::string_view label, std::string_view value) {
-    out.Append(label);
-    out.Append(' ');
-    out.Append(value);
-    out.Append('\n');
+    const size_t size = label.size() + 1 + value.size() + 1;
+    if (size > table::OutputWriter::kCapacity) {
+      out.Append(label);
+      out.Append(' ');
+      out.Append(value);
+      out.Append('\n');
+      return;
+    }
+    // Most lines go into the buffer in one piece.
+    char* const at = out.Room(size);
+    table::CopyBytes(at, label.data(), label.size());
+    at[label.size()] = ' ';
+    table::CopyBytes(at + label.size() + 1, value.data(), value.size());
+    at[size - 1] = '\n';
+    out.Commit(size);
   };
   for (const models::ViewMessageResponseRow& row : response.Rows) {
-    std::array<char, 16> digits;
-    const std::to_chars_result id =
-        std::to_chars(digits.data(), digits.data() + digits.size(), row.ID);
-    line("ID: ", std::string_view(digits.data(),
-                                  static_cast<size_t>(id.ptr - digits.data())));
+    text::DecimalBuffer digits;
+    line("ID: ", text::Decimal(row.ID, digits));
     line("From: ", row.From);
     line("To: ", row.To);
     line("Subject: ", row.Subject);
@@ -38,8 +46,7 @@ void WriteMessageBlocks(const models::ViewMessageResponse& response,
     // The space before each marker's line feed is part of the fixed output;
     // tools that cut the body out match the markers with it.
     out.Append("\n-------CONTENT START------- \n");
-    xml::ForEachDecodedPiece(
-        row.Body, [&out](std::string_view piece) { out.Append(piece); });
+    out.Append(row.Body);
     out.Append("\n-------CONTENT END------- \n");
   }
   out.Flush();

@@ -1,6 +1,10 @@
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "commands/answer_source.h"
 #include "commands/commands.h"
@@ -8,8 +12,117 @@
 #include "commands/yes_no.h"
 #include "models/response_file.h"
 #include "table/result_table.h"
+#include "text/decimal.h"
 
 namespace mxarc::commands {
+namespace {
+
+using models::ViewTextField;
+
+// The table's text columns and the fields they show.
+constexpr std::array<std::pair<size_t, ViewTextField>, 4> kTextColumns = {{
+    {1, ViewTextField::kFrom},
+    {2, ViewTextField::kTo},
+    {3, ViewTextField::kSubject},
+    {5, ViewTextField::kReceived},
+}};
+
+std::string_view textOf(const models::ViewMessageResponseRow& row,
+                        ViewTextField field) {
+  switch (field) {
+    case ViewTextField::kFrom:
+      return row.From;
+    case ViewTextField::kTo:
+      return row.To;
+    case ViewTextField::kSubject:
+      return row.Subject;
+    case ViewTextField::kReceived:
+      return row.Received;
+    case ViewTextField::kBody:
+    case ViewTextField::kBodyType:
+      break;
+  }
+  return {};
+}
+
+// The details as the table takes them, straight from the record. A text
+// that the record does not note is printable ASCII, as wide as it is long;
+// a noted one is measured once, and its width kept for when it is written.
+class ViewRows final : public table::RowSource {
+ public:
+  explicit ViewRows(const models::ViewMessageResponse& response)
+      : response_(response) {}
+
+  size_t RowCount() const override { return response_.Rows.size(); }
+  size_t ColumnCount() const override { return 6; }
+  bool Numeric(size_t column) const override { return column == 0; }
+
+  void Measure(std::span<size_t> widths, text::WidthMeter& meter) override {
+    if (RowCount() == 0) return;
+    int32_t least = response_.Rows[0].ID;
+    int32_t most = least;
+    for (size_t r = 0; r < RowCount(); ++r) {
+      const models::ViewMessageResponseRow& row = response_.Rows[r];
+      least = std::min(least, row.ID);
+      most = std::max(most, row.ID);
+      widths[4] = std::max(widths[4], YesNo(row.Attachments).size());
+      const unsigned noted = notedFields(r, &next_note_);
+      for (const auto& [column, field] : kTextColumns) {
+        const std::string_view text = textOf(row, field);
+        if ((noted & bit(field)) == 0) {
+          widths[column] = std::max(widths[column], text.size());
+          continue;
+        }
+        const table::CellSize size = table::MeasureCell(text, meter);
+        widths[column] = std::max(widths[column], size.widest);
+        noted_widths_.push_back(size.as_it_stands ? size.widest
+                                                  : table::kMeasure);
+      }
+    }
+    widths[0] = std::max(
+        {widths[0], text::DecimalSize(least), text::DecimalSize(most)});
+    next_note_ = 0;
+  }
+
+  void Fill(size_t r, std::span<table::Cell> cells) override {
+    const models::ViewMessageResponseRow& row = response_.Rows[r];
+    const std::string_view id = text::Decimal(row.ID, digits_);
+    cells[0] = {id, id.size()};
+    const std::string_view yes_no = YesNo(row.Attachments);
+    cells[4] = {yes_no, yes_no.size()};
+    const unsigned noted = notedFields(r, &next_note_);
+    for (const auto& [column, field] : kTextColumns) {
+      const std::string_view text = textOf(row, field);
+      cells[column] = {text, (noted & bit(field)) != 0
+                                 ? noted_widths_[next_width_++]
+                                 : text.size()};
+    }
+  }
+
+ private:
+  static unsigned bit(ViewTextField field) {
+    return 1u << static_cast<unsigned>(field);
+  }
+
+  // The fields of row `r` that the record notes, as bits; *next is the
+  // first note not read yet, and moves past those of the row.
+  unsigned notedFields(size_t r, size_t* next) const {
+    unsigned fields = 0;
+    const models::RowList<models::TextNote>& notes = response_.Notes;
+    while (*next < notes.size() && notes[*next].row == r) {
+      fields |= 1u << notes[(*next)++].field;
+    }
+    return fields;
+  }
+
+  const models::ViewMessageResponse& response_;
+  size_t next_note_ = 0;
+  size_t next_width_ = 0;
+  std::vector<size_t> noted_widths_;
+  text::DecimalBuffer digits_;
+};
+
+}  // namespace
 
 Result<void> ViewMessageCmd::Validate() const {
   return CheckAnswerSource(*this, ReadFromFilePath, "view");
@@ -34,20 +147,7 @@ void ViewMessageCmd::RenderTable(const models::ViewMessageResponse& response,
   }
   table::ResultTable result(east_asian_mode);
   result.AddHeader({"ID", "From", "To", "Subject", "Attachments", "Received"});
-  // The table asks for each row as it lays it out and keeps none, so a
-  // long answer costs no memory per cell; the texts are the record's own.
-  table::RowsFrom rows(response.Rows.size(), 6,
-                       [&](size_t i, std::span<table::CellValue> cells) {
-                         const models::ViewMessageResponseRow& row =
-                             response.Rows[i];
-                         cells[0] = row.ID;
-                         cells[1] = row.From;
-                         cells[2] = row.To;
-                         cells[3] = row.Subject;
-                         cells[4] = YesNo(row.Attachments);
-                         cells[5] = row.Received;
-                         return size_t{6};
-                       });
+  ViewRows rows(response);
   result.Print(console, rows);
 }
 

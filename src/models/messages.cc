@@ -1,424 +1,449 @@
 #include "models/messages.h"
 
-#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
 #include <utility>
 
 #include "models/field_values.h"
-#include "platform/memory.h"
-#include "xml/tokenizer.h"
+#include "xml/reader.h"
+#include "xml/text.h"
 
 namespace mxarc::models {
 namespace {
 
-// Where the character data of a field element goes.
-struct FieldTarget {
-  enum class Kind { kNone, kText, kShortText, kMarkup, kId, kFlag };
+// How a field's text still reads other than it stands in the answer.
+enum Decoding : uint8_t {
+  kAsWritten,
+  kCharData,  // one piece of character data with references or CRs
+  kCdata,     // one CDATA section with CRs
+  kContent,   // the whole content: several pieces, markup between them
+};
+
+// What a field element of a row is.
+struct Field {
+  enum class Kind : uint8_t { kNone, kText, kId, kFlag };
   Kind kind = Kind::kNone;
-  std::string_view* text = nullptr;
-  ShortText* short_text = nullptr;
-  xml::MarkupText* markup = nullptr;
-  int32_t* id = nullptr;
-  bool* flag = nullptr;
+  uint8_t text = 0;  // the text field's number, for kText
 };
 
-FieldTarget textField(std::string_view& field) {
-  return {.kind = FieldTarget::Kind::kText, .text = &field};
-}
-FieldTarget textField(ShortText& field) {
-  return {.kind = FieldTarget::Kind::kShortText, .short_text = &field};
-}
-FieldTarget markupField(xml::MarkupText& field) {
-  return {.kind = FieldTarget::Kind::kMarkup, .markup = &field};
-}
-FieldTarget idField(int32_t& field) {
-  return {.kind = FieldTarget::Kind::kId, .id = &field};
-}
-FieldTarget flagField(bool& field) {
-  return {.kind = FieldTarget::Kind::kFlag, .flag = &field};
+// Whether `name` is the literal `word`: a comparison of a fixed number of
+// bytes, which compiles to a few loads instead of a call.
+template <size_t kSize>
+[[gnu::always_inline]] inline bool is(std::string_view name,
+                                      const char (&word)[kSize]) {
+  return name.size() == kSize - 1 &&
+         std::memcmp(name.data(), word, kSize - 1) == 0;
 }
 
-FieldTarget fieldOf(std::string_view local, ListMessagesResponseRow& row) {
-  if (local == "id") return idField(row.ID);
-  if (local == "received") return textField(row.Received);
-  return {};
+constexpr Field textField(auto field) {
+  return {Field::Kind::kText, static_cast<uint8_t>(field)};
 }
 
-// Every field element of a row comes here, so the name's length picks the
-// one or two names it can be before any bytes are compared.
-FieldTarget fieldOf(std::string_view local, ViewMessageResponseRow& row) {
-  switch (local.size()) {
-    case 2:
-      if (local == "id") return idField(row.ID);
-      if (local == "to") return textField(row.To);
-      break;
-    case 4:
-      if (local == "from") return textField(row.From);
-      if (local == "body") return markupField(row.Body);
-      break;
-    case 7:
-      if (local == "subject") return textField(row.Subject);
-      break;
-    case 8:
-      if (local == "received") return textField(row.Received);
-      if (local == "bodytype") return textField(row.BodyType);
-      break;
-    case 11:
-      if (local == "attachments") return flagField(row.Attachments);
-      break;
-    default:
-      break;
-  }
-  return {};
-}
+// The field elements of each kind of row, and where their texts go. Every
+// field element of a row comes here, so the name's length picks the one or
+// two names it can be before any bytes are compared.
+struct ListRows {
+  using Row = ListMessagesResponseRow;
 
-// The text of the field being read. Most fields are one piece of character
-// data, which is kept as it lies in the document until the field ends; only
-// a field of several pieces, or a piece still in markup that must be read
-// as decoded, is gathered, decoded, in `joined`.
-class PendingText {
- public:
-  void Start() {
-    pieces_ = 0;
-    joined_.clear();
-    use_joined_ = false;
+  [[gnu::always_inline]] static Field fieldOf(std::string_view local) {
+    if (is(local, "id")) return {Field::Kind::kId};
+    if (is(local, "received")) return textField(ListTextField::kReceived);
+    return {};
   }
-
-  void Add(std::string_view piece, xml::TextForm form) {
-    if (pieces_++ == 0) {
-      single_ = {piece, form};
-      return;
-    }
-    if (!use_joined_) {
-      use_joined_ = true;
-      if (pieces_ > 1) append(single_);
-    }
-    append({piece, form});
+  static int32_t& id(Row& row) { return row.ID; }
+  static bool* flag(Row& /*row*/) { return nullptr; }
+  static std::string_view text(const Row& row, uint8_t /*field*/) {
+    return row.Received;
   }
-
-  // The text as read so far, decoded; valid until the next call of Start()
-  // or Add().
-  std::string_view View() {
-    if (pieces_ == 0) return {};
-    if (!use_joined_ && single_.form() != xml::TextForm::kPlain) {
-      use_joined_ = true;
-      append(single_);
-    }
-    return use_joined_ ? std::string_view(joined_) : single_.bytes();
+  // A text of more than 4 GiB does not fit a list row: like an answer that
+  // cannot be held, it is too large.
+  static void setText(Row& row, uint8_t /*field*/, std::string_view text) {
+    if (!ShortText::Fits(text)) throw std::bad_alloc();
+    row.Received = text;
   }
-
-  // The lasting text: a view into the document when it stands there as it
-  // reads, else a decoded copy in `storage`.
-  std::string_view Finish(TextStorage& storage) {
-    if (pieces_ == 1 && !use_joined_) {
-      if (single_.form() != xml::TextForm::kPlain) {
-        return storage.KeepDecoded(single_);
-      }
-      return single_.bytes();
-    }
-    return storage.Keep(View());
-  }
-
-  // The same, except that a single piece is kept as it is written in the
-  // document even where it is still markup.
-  xml::MarkupText FinishMarkup(TextStorage& storage) {
-    if (pieces_ == 1 && !use_joined_) return single_;
-    return {storage.Keep(View()), xml::TextForm::kPlain};
-  }
-
- private:
-  void append(const xml::MarkupText& piece) {
-    xml::ForEachDecodedPiece(
-        piece, [this](std::string_view decoded) { joined_.append(decoded); });
-  }
-
-  xml::MarkupText single_;
-  std::string joined_;
-  size_t pieces_ = 0;
-  bool use_joined_ = false;
 };
 
-// Decodes one answer into one record. Walks the tokens with a depth
-// counter and no recursion, so any nesting depth is fine. Texts that stand
-// in the answer as they read are kept as views into it; only texts that
-// references or line ends change are copied, into small blocks, and bodies
-// not even those.
-template <typename Response>
+struct ViewRows {
+  using Row = ViewMessageResponseRow;
+
+  [[gnu::always_inline]] static Field fieldOf(std::string_view local) {
+    switch (local.size()) {
+      case 2:
+        if (is(local, "id")) return {Field::Kind::kId};
+        if (is(local, "to")) return textField(ViewTextField::kTo);
+        break;
+      case 4:
+        if (is(local, "from")) return textField(ViewTextField::kFrom);
+        if (is(local, "body")) return textField(ViewTextField::kBody);
+        break;
+      case 7:
+        if (is(local, "subject")) return textField(ViewTextField::kSubject);
+        break;
+      case 8:
+        if (is(local, "received")) return textField(ViewTextField::kReceived);
+        if (is(local, "bodytype")) return textField(ViewTextField::kBodyType);
+        break;
+      case 11:
+        if (is(local, "attachments")) return {Field::Kind::kFlag};
+        break;
+      default:
+        break;
+    }
+    return {};
+  }
+  static int32_t& id(Row& row) { return row.ID; }
+  static bool* flag(Row& row) { return &row.Attachments; }
+  static std::string_view& textRef(Row& row, uint8_t field) {
+    switch (static_cast<ViewTextField>(field)) {
+      case ViewTextField::kFrom:
+        return row.From;
+      case ViewTextField::kTo:
+        return row.To;
+      case ViewTextField::kSubject:
+        return row.Subject;
+      case ViewTextField::kBody:
+        return row.Body;
+      case ViewTextField::kBodyType:
+        return row.BodyType;
+      case ViewTextField::kReceived:
+        break;
+    }
+    return row.Received;
+  }
+  static std::string_view text(Row& row, uint8_t field) {
+    return textRef(row, field);
+  }
+  static void setText(Row& row, uint8_t field, std::string_view text) {
+    textRef(row, field) = text;
+  }
+};
+
+// Decodes one answer into one record, as the handler of an xml::Reader:
+// the elements are followed by depth, with no recursion, so any nesting is
+// fine. A field's text is kept as a view into the answer. Texts that read
+// other than they are written are noted, and decoded in place once the
+// whole answer has been read (Finish()): until then the answer stays as
+// written, since the line of a fault found later is counted in it.
+template <typename Response, typename Rows>
 class Decoder {
  public:
-  Decoder(std::shared_ptr<platform::FileBytes> answer, Response& response)
-      : response_(response),
-        reader_(answer->view()),
-        // A record decoded into before keeps its rows, and they their texts.
-        storage_(std::make_shared<TextStorage>(0, std::move(response.Storage),
-                                               std::move(answer))) {
-    response_.Storage = storage_;
+  using Row = typename Rows::Row;
+
+  Decoder(Response& response, std::string_view document,
+          const xml::Reader& reader)
+      : response_(response), document_(document), reader_(reader) {}
+
+  // Why the decoder stopped the reader: a field's value is wrong.
+  const Error& error() const { return error_; }
+
+  [[gnu::always_inline]] void StartElement(const xml::Name& name,
+                                           size_t content) {
+    ++depth_;
+    if (skip_depth_ != 0) return;
+    if (depth_ == kFieldDepth) {
+      // Inside a row: a field, or something skipped whole.
+      field_ = Rows::fieldOf(name.local);
+      if (field_.kind == Field::Kind::kNone) {
+        skip_depth_ = depth_;
+        return;
+      }
+      pieces_ = 0;
+      content_ = content;
+      if (field_.kind == Field::Kind::kText) forgetEarlier(field_.text);
+      return;
+    }
+    if (depth_ == kRowDepth) {
+      if (is(name.local, "row")) {
+        addRow();
+        return;
+      }
+      if (is(name.local, "response")) {
+        response_.XMLResponse.Prefix = name.prefix;
+        response_.XMLResponse.Local = name.local;
+      }
+      skip_depth_ = depth_;
+      return;
+    }
+    // Inside a field, elements give nothing.
+    if (depth_ > kFieldDepth) skip_depth_ = depth_;
   }
 
-  Result<void> Run() {
-    if (Result<void> found = findRoot(); !found.ok()) return found;
-    for (;;) {
-      // Inside a row, a field that holds only text is read in one step;
-      // what that step cannot take (white space between fields, the row's
-      // end, any other markup) comes token by token, with the same result.
-      if (row_ != nullptr && skip_depth_ == 0 && reader_.depth() == kRowDepth) {
-        const xml::Tokenizer::Outcome outcome =
-            reader_.ReadTextElement(&element_, &token_);
-        if (outcome == xml::Tokenizer::Outcome::kFailed) {
-          return reader_.error();
-        }
-        if (outcome == xml::Tokenizer::Outcome::kRead) {
-          if (Result<void> done = takeTextElement(); !done.ok()) return done;
-          continue;
+  [[gnu::always_inline]] bool EndElement(size_t content_end) {
+    const size_t depth = depth_--;
+    if (skip_depth_ != 0) {
+      if (depth == skip_depth_) skip_depth_ = 0;
+      return true;
+    }
+    if (depth == kFieldDepth) return finishField(content_end);
+    return true;
+  }
+
+  // A field that holds one text as written, or anything else of one text,
+  // read in one step.
+  [[gnu::always_inline]] bool PlainTextElement(const xml::Name& name,
+                                               std::string_view text,
+                                               bool printable) {
+    if (skip_depth_ != 0 || depth_ + 1 != kFieldDepth) {
+      // Outside a row's fields, an element of one text is kept only when
+      // it is the nested response element.
+      if (skip_depth_ == 0 && depth_ + 1 == kRowDepth) {
+        if (is(name.local, "row")) {
+          addRow();
+        } else if (is(name.local, "response")) {
+          response_.XMLResponse.Prefix = name.prefix;
+          response_.XMLResponse.Local = name.local;
         }
       }
-      if (!reader_.Read(&token_)) return reader_.error();
-      if (token_.kind == xml::TokenKind::kEndOfDocument) return {};
-      if (Result<void> done = takeToken(); !done.ok()) return done;
+      return true;
+    }
+    const Field field = Rows::fieldOf(name.local);
+    Row& row = response_.Rows.back();
+    switch (field.kind) {
+      case Field::Kind::kText:
+        forgetEarlier(field.text);
+        Rows::setText(row, field.text, text);
+        if (!printable && !text.empty()) note(field.text, kAsWritten);
+        return true;
+      case Field::Kind::kId:
+        if (plainDigits(text, &Rows::id(row))) return true;
+        return parseId(text, row);
+      case Field::Kind::kFlag:
+        return parseFlag(text, row);
+      case Field::Kind::kNone:
+        break;
+    }
+    return true;
+  }
+
+  [[gnu::always_inline]] void CharData(std::string_view text, bool changed) {
+    if (depth_ == kFieldDepth && skip_depth_ == 0) {
+      addPiece(text, changed ? kCharData : kAsWritten);
+    }
+  }
+
+  [[gnu::always_inline]] void Cdata(std::string_view text, bool changed) {
+    if (depth_ == kFieldDepth && skip_depth_ == 0) {
+      addPiece(text, changed ? kCdata : kAsWritten);
+    }
+  }
+
+  void Comment(std::string_view /*body*/) {}
+  void ProcInst(std::string_view /*target*/, std::string_view /*body*/) {}
+  void Directive(std::string_view /*body*/) {}
+
+  // Decodes the noted texts in place, over their markup. Every text has
+  // been checked by then: nothing can fail.
+  void Finish() {
+    for (TextNote& note : response_.Notes) {
+      if (note.decode == kAsWritten) continue;
+      Row& row = response_.Rows[note.row];
+      const std::string_view text = Rows::text(row, note.field);
+      char* const at = const_cast<char*>(text.data());
+      Rows::setText(row, note.field,
+                    {at, decode(text, static_cast<Decoding>(note.decode), at)});
+      note.decode = kAsWritten;
     }
   }
 
  private:
-  using Row = typename decltype(Response::Rows)::value_type;
-
   // Depths count the root as 1: rows are at 2, their fields at 3.
   static constexpr size_t kRowDepth = 2;
   static constexpr size_t kFieldDepth = 3;
 
-  // Reads up to the root's start tag, past the prolog.
-  Result<void> findRoot() {
-    for (;;) {
-      if (!reader_.Read(&token_)) return reader_.error();
-      if (token_.kind == xml::TokenKind::kStartElement) return {};
+  static size_t decode(std::string_view text, Decoding how, char* out) {
+    switch (how) {
+      case kCharData:
+        return xml::DecodeCharData(text.data(), text.size(), out);
+      case kCdata:
+        return xml::DecodeCdata(text.data(), text.size(), out);
+      case kContent:
+        return xml::DecodeContent(text.data(), text.size(), out);
+      case kAsWritten:
+        break;
+    }
+    return text.size();
+  }
+
+  void addRow() {
+    response_.Rows.emplace_back();
+    // Notes name their row by a 32-bit number.
+    if (response_.Rows.size() > std::numeric_limits<uint32_t>::max()) {
+      throw std::bad_alloc();
     }
   }
 
-  // Stores the field that ReadTextElement read in one step: `element_`
-  // named it and `token_` holds its text.
-  Result<void> takeTextElement() {
-    field_ = fieldOf(element_, *row_);
-    if (token_.form == xml::TextForm::kPlain) return finishField(&token_.text);
-    if (field_.kind == FieldTarget::Kind::kNone) return {};
-    text_.Start();
-    if (!token_.text.empty()) text_.Add(token_.text, token_.form);
-    return finishField();
+  void note(uint8_t field, Decoding how) {
+    response_.Notes.push_back(
+        {static_cast<uint32_t>(response_.Rows.size() - 1), field, how});
   }
 
-  // Takes one token read by Read(), other than the end of the document.
-  Result<void> takeToken() {
-    const size_t depth = reader_.depth();
-    switch (token_.kind) {
-      case xml::TokenKind::kStartElement:
-        if (skip_depth_ == 0) startElement(depth);
-        break;
-      case xml::TokenKind::kCharData:
-        if (skip_depth_ == 0 && depth == kFieldDepth &&
-            field_.kind != FieldTarget::Kind::kNone) {
-          text_.Add(token_.text, token_.form);
+  bool parseId(std::string_view text, Row& row) {
+    Result<int32_t> id = ParseId(text);
+    if (!id.ok()) return stop(id.error());
+    Rows::id(row) = id.value();
+    return true;
+  }
+
+  bool parseFlag(std::string_view text, Row& row) {
+    Result<bool> flag = ParseAttachments(text);
+    if (!flag.ok()) return stop(flag.error());
+    *Rows::flag(row) = flag.value();
+    return true;
+  }
+
+  void addPiece(std::string_view text, Decoding how) {
+    if (pieces_++ == 0) {
+      piece_ = text;
+      piece_decoding_ = how;
+    }
+  }
+
+  // A field that occurs again gives its text anew: a note on its earlier
+  // occurrence goes, so that it is not decoded over the new one.
+  void forgetEarlier(uint8_t field) {
+    const uint32_t row = static_cast<uint32_t>(response_.Rows.size() - 1);
+    if (response_.Notes.empty() || response_.Notes.back().row != row) return;
+    for (size_t k = response_.Notes.size(); k > 0; --k) {
+      TextNote& note = response_.Notes[k - 1];
+      if (note.row != row) break;
+      if (note.field == field) note.decode = kAsWritten;
+    }
+  }
+
+  // Stores the field whose element ends with its content at `content_end`.
+  [[gnu::always_inline]] bool finishField(size_t content_end) {
+    // One piece is the text as it stands; several are read from the whole
+    // content, the markup between them dropped.
+    std::string_view raw;
+    Decoding how = kAsWritten;
+    if (pieces_ == 1) {
+      raw = piece_;
+      how = piece_decoding_;
+    } else if (pieces_ > 1) {
+      raw =
+          std::string_view(document_.data() + content_, content_end - content_);
+      how = kContent;
+    }
+    Row& row = response_.Rows.back();
+    switch (field_.kind) {
+      case Field::Kind::kText: {
+        Rows::setText(row, field_.text, raw);
+        if (raw.empty()) break;
+        const size_t begin = static_cast<size_t>(raw.data() - document_.data());
+        if (how != kAsWritten ||
+            !reader_.Printable(begin, begin + raw.size())) {
+          response_.Notes.push_back(
+              {static_cast<uint32_t>(response_.Rows.size() - 1), field_.text,
+               how});
         }
         break;
-      case xml::TokenKind::kEndElement:
-        if (skip_depth_ != 0) {
-          if (depth < skip_depth_) skip_depth_ = 0;
-        } else if (depth == kFieldDepth - 1 &&
-                   field_.kind != FieldTarget::Kind::kNone) {
-          return finishField();
-        } else if (depth == kRowDepth - 1) {
-          row_ = nullptr;
-        }
+      }
+      case Field::Kind::kId: {
+        if (how == kAsWritten && plainDigits(raw, &Rows::id(row))) break;
+        Result<int32_t> id =
+            ParseId(how == kAsWritten ? raw : decoded(raw, how));
+        if (!id.ok()) return stop(id.error());
+        Rows::id(row) = id.value();
         break;
-      case xml::TokenKind::kEndOfDocument:
-      case xml::TokenKind::kComment:
-      case xml::TokenKind::kProcInst:
-      case xml::TokenKind::kDirective:
+      }
+      case Field::Kind::kFlag: {
+        Result<bool> flag =
+            ParseAttachments(how == kAsWritten ? raw : decoded(raw, how));
+        if (!flag.ok()) return stop(flag.error());
+        *Rows::flag(row) = flag.value();
+        break;
+      }
+      case Field::Kind::kNone:
         break;
     }
-    return {};
+    return true;
   }
 
-  // An element opened at `depth`, outside any skipped one: a row, the
-  // nested response element whose name the record keeps, a field of the
-  // current row, or something skipped whole.
-  void startElement(size_t depth) {
-    const std::string_view local = token_.name.local;
-    if (depth == kRowDepth && local == "row") {
-      row_ = &response_.Rows.emplace_back();
-    } else if (depth == kRowDepth && local == "response") {
-      response_.XMLResponse.Prefix = token_.name.prefix;
-      response_.XMLResponse.Local = local;
-      skip_depth_ = depth;
-    } else if (depth == kFieldDepth && row_ != nullptr &&
-               (field_ = fieldOf(local, *row_)).kind !=
-                   FieldTarget::Kind::kNone) {
-      // Each occurrence starts afresh, so the last one wins.
-      text_.Start();
-    } else {
-      skip_depth_ = depth;
+  // Most ids are one to nine plain digits, too few to overflow: their value
+  // goes to *id at once, without the search for spaces and signs.
+  static bool plainDigits(std::string_view raw, int32_t* id) {
+    if (raw.empty() || raw.size() > 9) return false;
+    int32_t value = 0;
+    for (const char c : raw) {
+      const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+      if (digit > 9) return false;
+      value = value * 10 + static_cast<int32_t>(digit);
     }
+    *id = value;
+    return true;
   }
 
-  // Stores the text gathered for `field_` once its element ends, or, given
-  // `plain`, that text instead: one that stands in the answer as it reads,
-  // which needs no gathering.
-  Result<void> finishField(const std::string_view* plain = nullptr) {
-    const FieldTarget field = std::exchange(field_, {});
-    switch (field.kind) {
-      case FieldTarget::Kind::kText:
-        *field.text = plain ? *plain : text_.Finish(*storage_);
-        break;
-      case FieldTarget::Kind::kShortText: {
-        const std::string_view text = plain ? *plain : text_.Finish(*storage_);
-        // A text too long to view there is one of over 4 GiB: like an
-        // answer that cannot be held, it is too large.
-        if (!ShortText::Fits(text)) {
-          return Error(std::string(platform::kAnswerTooLarge));
-        }
-        *field.short_text = text;
-        break;
-      }
-      case FieldTarget::Kind::kMarkup:
-        *field.markup =
-            plain ? xml::MarkupText(*plain) : text_.FinishMarkup(*storage_);
-        break;
-      case FieldTarget::Kind::kId: {
-        Result<int32_t> id = ParseId(plain ? *plain : text_.View());
-        if (!id.ok()) return id.error();
-        *field.id = id.value();
-        break;
-      }
-      case FieldTarget::Kind::kFlag: {
-        Result<bool> flag = ParseAttachments(plain ? *plain : text_.View());
-        if (!flag.ok()) return flag.error();
-        *field.flag = flag.value();
-        break;
-      }
-      case FieldTarget::Kind::kNone:
-        break;
-    }
-    return {};
+  // A copy of what `raw` reads as, for a value that is read at once.
+  std::string_view decoded(std::string_view raw, Decoding how) {
+    scratch_.resize(raw.size());
+    scratch_.resize(decode(raw, how, scratch_.data()));
+    return scratch_;
+  }
+
+  bool stop(const Error& error) {
+    error_ = error;
+    return false;
   }
 
   Response& response_;
-  xml::Tokenizer reader_;
-  std::shared_ptr<TextStorage> storage_;
-  xml::Token token_;
-  // The name of the field ReadTextElement read.
-  std::string_view element_;
+  std::string_view document_;
+  const xml::Reader& reader_;
+  Error error_{""};
+  size_t depth_ = 0;
   size_t skip_depth_ = 0;  // while skipping, the skipped element's depth
-  Row* row_ = nullptr;     // the row being read
-  FieldTarget field_;      // where the field being read goes
-  PendingText text_;
+  Field field_;            // the field being read
+  size_t content_ = 0;     // where its content begins
+  size_t pieces_ = 0;      // how many pieces of text it holds so far
+  std::string_view piece_;
+  Decoding piece_decoding_ = kAsWritten;
+  std::string scratch_;
 };
 
-// Decodes the answer `answer` into `response` (see Decoder).
-template <typename Response>
-Result<void> decodeDocument(std::shared_ptr<platform::FileBytes> answer,
-                            Response& response) {
-  return Decoder<Response>(std::move(answer), response).Run();
-}
-
-// decodeDocument, with running out of memory for the rows or their texts
-// as a failure like any other: the containers that hold them throw
-// std::bad_alloc, which would otherwise end the run with an abort.
-template <typename Response>
-Result<void> decodeHeld(std::shared_ptr<platform::FileBytes> answer,
-                        Response& response) {
+// Decodes the answer `answer` into `response`. Running out of memory for
+// the rows is a failure like any other: the rows throw std::bad_alloc,
+// which would otherwise end the run with an abort.
+template <typename Rows, typename Response>
+Result<void> decodeAnswer(std::shared_ptr<platform::AnswerBytes> answer,
+                          Response& response) {
+  if (answer == nullptr) return Error(std::string(platform::kAnswerTooLarge));
   try {
-    return decodeDocument(std::move(answer), response);
+    response.Answers.push_back(answer);
+    const std::string_view document = answer->view();
+    xml::Reader reader(document);
+    Decoder<Response, Rows> decoder(response, document, reader);
+    if (!reader.Read(decoder)) {
+      return reader.failed() ? reader.error() : decoder.error();
+    }
+    decoder.Finish();
   } catch (const std::bad_alloc&) {
     return Error(std::string(platform::kAnswerTooLarge));
   }
-}
-
-// The same for a document the caller owns: it is copied first, so that it
-// is read the one way every answer is read.
-template <typename Response>
-Result<void> decodeCopy(std::string_view document, Response& response) {
-  std::shared_ptr<platform::FileBytes> answer;
-  try {
-    answer = platform::BytesInMemory(std::string(document));
-  } catch (const std::bad_alloc&) {
-    return Error(std::string(platform::kAnswerTooLarge));
-  }
-  return decodeHeld(std::move(answer), response);
+  return {};
 }
 
 }  // namespace
 
-TextStorage::TextStorage(size_t expected,
-                         std::shared_ptr<const TextStorage> earlier,
-                         std::shared_ptr<const platform::FileBytes> answer)
-    : next_block_(std::max<size_t>(expected, 4096)),
-      earlier_(std::move(earlier)),
-      answer_(std::move(answer)) {}
-
-char* TextStorage::room(size_t size) {
-  if (size > left_) {
-    // A block big enough for huge pages takes all of its last one.
-    const size_t block =
-        platform::HugePageBlockSize(std::max(size, next_block_));
-    // Not zero-filled: every byte handed out is written first.
-    blocks_.push_back(
-        {platform::HugePageAllocator<char>().allocate(block), block});
-    free_ = blocks_.back().data;
-    left_ = block;
-    // Each block twice the last, so that many texts take few blocks.
-    next_block_ = 2 * block;
-  }
-  return free_;
-}
-
-TextStorage::~TextStorage() {
-  for (const Block& block : blocks_) {
-    platform::HugePageAllocator<char>().deallocate(block.data, block.size);
-  }
-}
-
-std::string_view TextStorage::Keep(std::string_view text) {
-  if (text.empty()) return {};
-  char* const at = room(text.size());
-  std::copy(text.begin(), text.end(), at);
-  free_ += text.size();
-  left_ -= text.size();
-  return {at, text.size()};
-}
-
-std::string_view TextStorage::KeepDecoded(const xml::MarkupText& text) {
-  if (text.bytes().empty()) return {};
-  // A text is never longer decoded than written.
-  char* const at = room(text.bytes().size());
-  char* end = at;
-  xml::ForEachDecodedPiece(text, [&end](std::string_view piece) {
-    std::memcpy(end, piece.data(), piece.size());
-    end += piece.size();
-  });
-  const size_t size = static_cast<size_t>(end - at);
-  free_ += size;
-  left_ -= size;
-  if (size == 0) return {};
-  return {at, size};
-}
-
 Result<void> ListMessagesResponse::FromXML(std::string_view document) {
-  return decodeCopy(document, *this);
+  return decodeAnswer<ListRows>(platform::AnswerBytes::Copy(document), *this);
 }
 
 Result<void> ListMessagesResponse::FromXML(
-    std::shared_ptr<platform::FileBytes> document) {
-  return decodeHeld(std::move(document), *this);
+    std::shared_ptr<platform::AnswerBytes> document) {
+  return decodeAnswer<ListRows>(std::move(document), *this);
 }
 
 Result<void> ViewMessageResponse::FromXML(std::string_view document) {
-  return decodeCopy(document, *this);
+  return decodeAnswer<ViewRows>(platform::AnswerBytes::Copy(document), *this);
 }
 
 Result<void> ViewMessageResponse::FromXML(
-    std::shared_ptr<platform::FileBytes> document) {
-  return decodeHeld(std::move(document), *this);
+    std::shared_ptr<platform::AnswerBytes> document) {
+  return decodeAnswer<ViewRows>(std::move(document), *this);
 }
 
 }  // namespace mxarc::models

@@ -16,7 +16,7 @@ template <typename Response>
 Result<Response> load(std::string_view path, platform::FileSystem& files) {
   Result<std::string> absolute = files.AbsolutePath(path);
   if (!absolute.ok()) return Error(std::string(kInvalidPath));
-  Result<std::shared_ptr<platform::FileBytes>> bytes =
+  Result<std::shared_ptr<platform::AnswerBytes>> bytes =
       files.ReadFile(absolute.value());
   if (!bytes.ok()) return UnableToReadFile(absolute.value());
   // The record keeps the file's bytes and views into them, so its texts

@@ -69,10 +69,6 @@ class ShortText {
 static_assert(sizeof(ShortText) == sizeof(uint32_t) + sizeof(const char*));
 static_assert(alignof(ShortText) == alignof(uint32_t));
 
-// Writes the text, as a std::string_view would be written (test failures
-// show it this way).
-std::ostream& operator<<(std::ostream& out, const ShortText& text);
-
 }  // namespace mxarc::models
 
 #endif  // MXARC_MODELS_SHORT_TEXT_H_

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "platform/file_bytes.h"
+#include "platform/memory.h"
 
 namespace mxarc::platform {
 
@@ -35,12 +35,11 @@ class FileSystem {
   // directory" (the operation, the path, ": ", the system's message).
   virtual Result<FileStatus> Stat(const std::string& path) = 0;
 
-  // The whole contents of the file at `path`. A large regular file may be
-  // mapped rather than copied, and is then taken at the size it has when
-  // opened; anything else is read until its end (not by the size its status
-  // reports, so a FIFO is read whole). The error carries the system's
-  // message.
-  virtual Result<std::shared_ptr<FileBytes>> ReadFile(
+  // The whole contents of the file at `path`, read until its end (not by
+  // the size its status reports, so a FIFO is read whole). The error carries
+  // the system's message; a file too large for the memory left fails like
+  // one that cannot be read.
+  virtual Result<std::shared_ptr<AnswerBytes>> ReadFile(
       const std::string& path) = 0;
 };
 

@@ -7,11 +7,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "platform/growing_bytes.h"
+#include "platform/memory.h"
 
 namespace mxarc::platform {
 namespace {
@@ -81,7 +82,7 @@ class PosixFileSystem : public FileSystem {
     return FileStatus{.is_directory = S_ISDIR(info.st_mode)};
   }
 
-  Result<std::shared_ptr<FileBytes>> ReadFile(
+  Result<std::shared_ptr<AnswerBytes>> ReadFile(
       const std::string& path) override {
     int fd;
     do {
@@ -90,15 +91,14 @@ class PosixFileSystem : public FileSystem {
     if (fd < 0) return Error("open " + path + ": " + systemMessage(errno));
     struct stat info;
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    // The file is read rather than mapped. Its copy lies in whole huge
-    // pages, which the system fills far faster than the 4 KiB pages of a
-    // mapping, and which the reader then runs through with few misses of the
-    // address cache; reading it also means that a file cut short by another
-    // program while we work cannot pull the bytes away under us.
-    // The reported size is only a first guess for the buffer (one byte more,
-    // so that the read which finds the end needs no room of its own); the
-    // read goes on until the end of the file, so a FIFO or a growing file is
-    // read whole.
+    // The file is read rather than mapped: its copy lies in huge pages (see
+    // GrowingMemory), which fill far faster than the 4 KiB pages of a
+    // mapping; the decoder writes decoded texts over it; and a file cut
+    // short by another program while we work cannot pull the bytes away
+    // under us. The reported size is only a first guess for the buffer (one
+    // byte more, so that the read which finds the end needs no room of its
+    // own); the read goes on until the end of the file, so a FIFO or a
+    // growing file is read whole.
     size_t guess = size_t{16} * 1024;
     if (regular && info.st_size > 0 &&
         static_cast<uintmax_t>(info.st_size) < SIZE_MAX) {
@@ -110,8 +110,8 @@ class PosixFileSystem : public FileSystem {
       ::close(fd);
       return Error("read " + path + ": " + systemMessage(ENOMEM));
     };
-    auto bytes = std::make_shared<GrowingBytes>();
-    if (!bytes->Reserve(guess)) return out_of_memory();
+    std::shared_ptr<AnswerBytes> bytes(new (std::nothrow) AnswerBytes);
+    if (bytes == nullptr || !bytes->Reserve(guess)) return out_of_memory();
     for (;;) {
       if (bytes->RoomLeft() == 0 && !bytes->Extend()) return out_of_memory();
       const ssize_t got = ::read(fd, bytes->Room(), bytes->RoomLeft());
@@ -125,7 +125,7 @@ class PosixFileSystem : public FileSystem {
       bytes->Grow(static_cast<size_t>(got));
     }
     ::close(fd);
-    return std::shared_ptr<FileBytes>(std::move(bytes));
+    return bytes;
   }
 };
 

@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,7 +14,7 @@
 #include <shlobj.h>
 // clang-format on
 
-#include "platform/growing_bytes.h"
+#include "platform/memory.h"
 #include "platform/wide_text_win32.h"
 
 namespace mxarc::platform {
@@ -36,21 +37,6 @@ class HandleCloser {
  private:
   HANDLE handle_;
 };
-
-// A file mapped whole, read-only.
-class MappedBytes : public FileBytes {
- public:
-  MappedBytes(const void* data, size_t size) {
-    data_ = static_cast<const char*>(data);
-    size_ = size;
-  }
-  ~MappedBytes() override { ::UnmapViewOfFile(data_); }
-};
-
-// Files from this size on are mapped rather than read: the pages the system
-// already holds for the file are then used as they are, without a copy.
-// Below it, a read costs less than setting up a mapping.
-constexpr LONGLONG kMapFrom = LONGLONG{64} * 1024;
 
 std::optional<std::string> profileFolder() {
   wchar_t* folder = nullptr;
@@ -134,7 +120,7 @@ class WindowsFileSystem : public FileSystem {
                                        FILE_ATTRIBUTE_DIRECTORY) != 0};
   }
 
-  Result<std::shared_ptr<FileBytes>> ReadFile(
+  Result<std::shared_ptr<AnswerBytes>> ReadFile(
       const std::string& path) override {
     const HANDLE file =
         ::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
@@ -148,32 +134,19 @@ class WindowsFileSystem : public FileSystem {
     const bool sized = ::GetFileType(file) == FILE_TYPE_DISK &&
                        ::GetFileSizeEx(file, &size) && size.QuadPart > 0 &&
                        size.QuadPart < (1LL << 40);
-    if (sized && size.QuadPart >= kMapFrom) {
-      // While the view exists the file cannot be made shorter, so the
-      // mapped bytes stay readable.
-      const HANDLE mapping =
-          ::CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-      if (mapping != nullptr) {
-        const HandleCloser mapping_closer(mapping);
-        const void* data = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-        if (data != nullptr) {
-          return std::shared_ptr<FileBytes>(std::make_shared<MappedBytes>(
-              data, static_cast<size_t>(size.QuadPart)));
-        }
-      }
-      // A file that cannot be mapped is read instead.
-    }
-    // The reported size is only a first guess for the buffer (one byte more,
-    // so that the read which finds the end needs no room of its own); the
-    // read goes on until the end, so a pipe or a growing file is read whole,
-    // growing by a quarter at a time without copying (GrowingBytes). A file
-    // too large for the memory left fails like one that cannot be read.
+    // The file is read rather than mapped, since the decoder writes decoded
+    // texts over it. The reported size is only a first guess for the buffer
+    // (one byte more, so that the read which finds the end needs no room of
+    // its own); the read goes on until the end, so a pipe or a growing file
+    // is read whole, growing without copying (GrowingMemory). A file too
+    // large for the memory left fails like one that cannot be read.
     const auto out_of_memory = [&path] {
       return Error("read " + path + ": " +
                    SystemMessage(ERROR_NOT_ENOUGH_MEMORY));
     };
-    auto bytes = std::make_shared<GrowingBytes>();
-    if (sized && !bytes->Reserve(static_cast<size_t>(size.QuadPart) + 1)) {
+    std::shared_ptr<AnswerBytes> bytes(new (std::nothrow) AnswerBytes);
+    if (bytes == nullptr ||
+        (sized && !bytes->Reserve(static_cast<size_t>(size.QuadPart) + 1))) {
       return out_of_memory();
     }
     for (;;) {
@@ -191,7 +164,7 @@ class WindowsFileSystem : public FileSystem {
       if (got == 0) break;
       bytes->Grow(got);
     }
-    return std::shared_ptr<FileBytes>(std::move(bytes));
+    return bytes;
   }
 };
 

@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "platform/curl_api_curl.h"
-#include "platform/growing_bytes.h"
 #include "platform/http_policy.h"
 #include "platform/memory.h"
 #include "platform/proxy_settings.h"
@@ -52,7 +51,7 @@ struct Transfer {
   const CurlApi* api = nullptr;
   CURL* easy = nullptr;
   // Never null; grows by a quarter at a time when no length was announced.
-  std::shared_ptr<GrowingBytes> body;
+  std::shared_ptr<AnswerBytes> body;
   bool in_final_headers = false;
   bool headers_complete = false;
   // The body outgrew the memory left; the transfer was stopped.
@@ -65,7 +64,7 @@ struct Transfer {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   Transfer& transfer = *static_cast<Transfer*>(user);
   const size_t bytes = size * count;
-  GrowingBytes& body = *transfer.body;
+  AnswerBytes& body = *transfer.body;
   if (body.view().empty() && body.RoomLeft() < bytes) {
     // The answer's announced length is room enough for the body as a rule,
     // so it is taken at once. A length too large for the memory left is only
@@ -152,7 +151,7 @@ Transfer freshTransfer(const CurlApi& api, CURL* easy) {
   Transfer fresh;
   fresh.api = &api;
   fresh.easy = easy;
-  fresh.body = std::make_shared<GrowingBytes>();
+  fresh.body = std::make_shared<AnswerBytes>();
   return fresh;
 }
 
@@ -249,9 +248,8 @@ Result<HttpResponse> fetchFollowing(const CurlApi& api, CURL* easy,
     // From here on the whole header block arrived. A transfer that broke off
     // in the body still hands back the bytes that came, for the caller to
     // make of them what it can.
-    HttpResponse response(
-        static_cast<int>(status),
-        std::shared_ptr<FileBytes>(std::move(state.transfer->body)));
+    HttpResponse response(static_cast<int>(status),
+                          std::move(state.transfer->body));
     if (code != CURLE_OK || !IsFollowedRedirect(response.status)) {
       return response;
     }

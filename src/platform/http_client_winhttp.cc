@@ -14,7 +14,6 @@
 #include <winhttp.h>
 // clang-format on
 
-#include "platform/growing_bytes.h"
 #include "platform/memory.h"
 #include "platform/proxy_route_winhttp.h"
 #include "platform/request_headers_winhttp.h"
@@ -252,7 +251,7 @@ Result<HttpResponse> WinHttpClient::exchange(
   // still hands back the bytes that came, for the caller to make of them
   // what it can. WinHTTP writes them straight into the body, which grows by
   // a quarter at a time without copying.
-  auto body = std::make_shared<GrowingBytes>();
+  auto body = std::make_shared<AnswerBytes>();
   for (;;) {
     if (body->RoomLeft() == 0 && !body->Extend()) {
       return Error(std::string(kAnswerTooLarge));
@@ -267,8 +266,7 @@ Result<HttpResponse> WinHttpClient::exchange(
     }
     body->Grow(got);
   }
-  return HttpResponse(static_cast<int>(status),
-                      std::shared_ptr<FileBytes>(std::move(body)));
+  return HttpResponse(static_cast<int>(status), std::move(body));
 }
 
 }  // namespace

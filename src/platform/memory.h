@@ -2,9 +2,7 @@
 #define MXARC_PLATFORM_MEMORY_H_
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
-#include <new>
 #include <string_view>
 
 namespace mxarc::platform {
@@ -15,99 +13,96 @@ namespace mxarc::platform {
 inline constexpr std::string_view kAnswerTooLarge =
     "The answer is too large to hold in memory";
 
-// The size of a huge page where the system has them (2 MiB on x86-64).
-inline constexpr size_t kHugePageSize = size_t{2} << 20;
-
-// From this size on, HugePageAllocator hands out whole huge pages.
-inline constexpr size_t kHugePagesFrom = size_t{64} * 1024;
-
-// The bytes HugePageAllocator takes for a block of `size` bytes: where the
-// system takes the advice of AdviseHugePages, from kHugePagesFrom on, `size`
-// rounded up to whole huge pages; below, and where the advice does nothing,
-// `size`. A block that asks for this much from the start uses all it takes.
-size_t HugePageBlockSize(size_t size);
-
-// Asks the system to back the whole 2 MiB pages inside [data, data + size)
-// with huge pages, for a large block about to be filled for the first time:
-// faulting in 4 KiB pages one by one costs more than writing them, and with
-// huge pages tens of megabytes take a few dozen faults instead of thousands.
-// Only advice: where huge pages are not available nothing changes. Call it
-// before the block's pages are first touched.
-void AdviseHugePages(void* data, size_t size);
-
-// Asks the system to back [data, data + size) with small pages only, for the
-// tail of a block that huge pages would fill with more than it needs. `data`
-// starts a huge page. Only advice, like AdviseHugePages.
-void KeepSmallPages(void* data, size_t size);
-
-// A block of `size` bytes for an array filled from start to end, in huge
-// pages where the system has them: `size` rounded up to whole huge pages,
-// starting on a 2 MiB boundary and advised to use huge pages. Unlike a large
-// block of HugePageAllocator, whose alignment can cost as much address space
-// again, it takes no address space beyond its rounded size, so many such
-// blocks cost no more than one array of them all. Nothing when the memory
-// runs out. The block goes back through FreeHugePages with the same `size`.
-void* AllocateHugePages(size_t size);
-void FreeHugePages(void* block, size_t size);
-
-// An allocator for large arrays that are filled from start to end: a block
-// of 64 KiB or more takes whole 2 MiB pieces, starts on a 2 MiB boundary and
-// is advised to use huge pages before it is touched, so it fills in a few
-// faults however it lies in the address space. A fresh 4 KiB page can cost
-// more than writing it (on some virtual machines, ten microseconds a page
-// against about a hundred for a whole huge page), so even an array of a few
-// hundred KiB is worth a huge page of its own. Smaller blocks come from the
-// usual heap.
-template <typename T>
-class HugePageAllocator {
+// The memory of one array that is filled from its start and may grow while
+// it is: the bytes of an answer as they are read, and the rows decoded from
+// them. This is the one place that decides how the program holds large
+// amounts of memory:
+// - a block below 64 KiB comes from the usual heap;
+// - a larger one is a mapping of its own. On Linux it is taken in whole
+//   2 MiB pieces and advised to use huge pages, so that tens of megabytes
+//   fill in a few dozen page faults instead of thousands, and it grows by
+//   moving its pages (mremap), never by copying its bytes. On Windows it
+//   lies in address space set aside ahead (4 GiB, or twice what outgrew it)
+//   and grows by committing only its new pages.
+// So a block that grows never stands beside a copy of itself. No step
+// throws; one that needs more memory than is left fails with nothing
+// changed.
+class GrowingMemory {
  public:
-  using value_type = T;
+  GrowingMemory() = default;
+  ~GrowingMemory();
+  GrowingMemory(GrowingMemory&& other) noexcept;
+  GrowingMemory& operator=(GrowingMemory&& other) noexcept;
+  GrowingMemory(const GrowingMemory&) = delete;
+  GrowingMemory& operator=(const GrowingMemory&) = delete;
 
-  HugePageAllocator() = default;
-  template <typename U>
-  HugePageAllocator(const HugePageAllocator<U>& /*other*/) {}
+  char* data() const { return data_; }
+  size_t capacity() const { return capacity_; }
 
-  T* allocate(size_t n) {
-    if (!large(n)) return std::allocator<T>().allocate(n);
-    const size_t size = HugePageBlockSize(n * sizeof(T));
-    void* block = ::operator new(size, kAlignment);
-    AdviseHugePages(block, size);
-    return static_cast<T*>(block);
-  }
+  // Room for at least `capacity` bytes, keeping the first `used` bytes (at
+  // most capacity()). False, with nothing changed, when there is not enough
+  // memory.
+  [[nodiscard]] bool Reserve(size_t capacity, size_t used);
 
-  // Like allocate, but nothing instead of std::bad_alloc when the memory
-  // runs out. The block goes back through deallocate.
-  static T* TryAllocate(size_t n) {
-    if (n > SIZE_MAX / sizeof(T)) return nullptr;
-    if (!large(n)) {
-      return static_cast<T*>(::operator new(n * sizeof(T), std::nothrow));
-    }
-    const size_t size = HugePageBlockSize(n * sizeof(T));
-    if (size < n * sizeof(T)) return nullptr;
-    void* block = ::operator new(size, kAlignment, std::nothrow);
-    if (block != nullptr) AdviseHugePages(block, size);
-    return static_cast<T*>(block);
-  }
-
-  void deallocate(T* block, size_t n) {
-    if (!large(n)) {
-      std::allocator<T>().deallocate(block, n);
-      return;
-    }
-    ::operator delete(block, kAlignment);
-  }
-
-  friend bool operator==(const HugePageAllocator& /*a*/,
-                         const HugePageAllocator& /*b*/) {
-    return true;
-  }
+  // More room for an array whose final size is not known ahead (a pipe, an
+  // answer without a length, rows as they come), keeping the first `used`
+  // bytes: twice as much, from 4 KiB, below 64 KiB; a quarter more above.
+  // False, with nothing changed, when there is not enough memory.
+  [[nodiscard]] bool Extend(size_t used);
 
  private:
-  static constexpr std::align_val_t kAlignment{kHugePageSize};
-  // Whether `n` elements take kHugePagesFrom bytes or more.
-  static bool large(size_t n) {
-    return n >= (kHugePagesFrom + sizeof(T) - 1) / sizeof(T);
+  // Gives the block back; the platform's half.
+  void release();
+  // Replaces the block with one of at least `capacity` bytes; the
+  // platform's half of Reserve.
+  bool resize(size_t capacity, size_t used);
+
+  char* data_ = nullptr;
+  size_t capacity_ = 0;
+  // Whether data_ is a mapping of its own rather than a block of the heap.
+  bool mapped_ = false;
+  // The address space set aside for a mapping to grow into, where it grows
+  // in place (Windows); unused where it grows by moving its pages.
+  [[maybe_unused]] size_t reserved_ = 0;
+};
+
+// The bytes of one answer: a file read whole, or a service's body as it
+// arrives. Records decoded from it view into it and keep it alive; the
+// decoder writes a decoded text over the markup it was read from, so the
+// bytes are not constant.
+class AnswerBytes {
+ public:
+  AnswerBytes() = default;
+  AnswerBytes(const AnswerBytes&) = delete;
+  AnswerBytes& operator=(const AnswerBytes&) = delete;
+
+  // A copy of `bytes`, or null when the memory runs out.
+  static std::shared_ptr<AnswerBytes> Copy(std::string_view bytes);
+
+  char* data() { return memory_.data(); }
+  size_t size() const { return size_; }
+  std::string_view view() const { return {memory_.data(), size_}; }
+
+  // Room for `capacity` bytes in all; false when the memory runs out.
+  [[nodiscard]] bool Reserve(size_t capacity) {
+    return capacity <= memory_.capacity() || memory_.Reserve(capacity, size_);
   }
+  // More room for input whose size is not known ahead (GrowingMemory::
+  // Extend); false when the memory runs out.
+  [[nodiscard]] bool Extend() { return memory_.Extend(size_); }
+  // Appends [data, data + size), extending as often as it takes; false when
+  // the memory runs out, with the bytes that fitted kept.
+  [[nodiscard]] bool Append(const char* data, size_t size);
+
+  // Where the next bytes go, how many fit there, and taking `filled` of
+  // them, for a reader that fills the room itself.
+  char* Room() { return memory_.data() + size_; }
+  size_t RoomLeft() const { return memory_.capacity() - size_; }
+  void Grow(size_t filled) { size_ += filled; }
+
+ private:
+  GrowingMemory memory_;
+  size_t size_ = 0;
 };
 
 }  // namespace mxarc::platform

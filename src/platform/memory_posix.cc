@@ -2,78 +2,73 @@
 
 #include <sys/mman.h>
 
-#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace mxarc::platform {
-
-size_t HugePageBlockSize(size_t size) {
-  return size < kHugePagesFrom
-             ? size
-             : (size + kHugePageSize - 1) & ~(kHugePageSize - 1);
-}
-
-void AdviseHugePages(void* data, size_t size) {
-  constexpr uintptr_t kHugePage = kHugePageSize;
-  if (size < kHugePage) return;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(data);
-  const uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t end = (start + size) & ~(kHugePage - 1);
-  if (end > begin) {
-    (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-  }
-}
-
-void KeepSmallPages(void* data, size_t size) {
-  if (size == 0) return;
-  (void)::madvise(data, size, MADV_NOHUGEPAGE);
-}
-
 namespace {
 
-// `size` rounded up to whole huge pages; 0 when that does not fit in size_t.
+// From this size on a block is a mapping of its own, in whole huge pages.
+constexpr size_t kMapFrom = size_t{64} * 1024;
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// `size` rounded up to whole huge pages; 0 when that does not fit.
 size_t wholeHugePages(size_t size) {
-  if (size > SIZE_MAX - kHugePageSize) return 0;
-  return (size + kHugePageSize - 1) & ~(kHugePageSize - 1);
+  if (size > SIZE_MAX - kHugePage) return 0;
+  return (size + kHugePage - 1) & ~(kHugePage - 1);
+}
+
+// Asks for huge pages in [data, data + size): only advice, which changes
+// nothing where the system has none. The kernel places a mapping whose size
+// is a whole number of huge pages on a huge-page boundary, so the whole
+// block is covered.
+void adviseHugePages(void* data, size_t size) {
+  (void)::madvise(data, size, MADV_HUGEPAGE);
 }
 
 }  // namespace
 
-void* AllocateHugePages(size_t size) {
-  const size_t block = wholeHugePages(size);
-  if (block == 0 || block > SIZE_MAX - kHugePageSize) return nullptr;
-  constexpr uintptr_t kHugePage = kHugePageSize;
-  // The system tends to place a new mapping right below the last one, so
-  // after the first block the next usually starts on a huge page already.
-  void* mapped = ::mmap(nullptr, block, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
-  if (reinterpret_cast<uintptr_t>(mapped) % kHugePage == 0) {
-    AdviseHugePages(mapped, block);
-    return mapped;
+bool GrowingMemory::resize(size_t capacity, size_t used) {
+  if (capacity < kMapFrom && !mapped_) {
+    void* const bigger = std::realloc(data_, capacity);
+    if (bigger == nullptr) return false;
+    data_ = static_cast<char*>(bigger);
+    capacity_ = capacity;
+    return true;
   }
-  (void)::munmap(mapped, block);
-  // Else mapped with a huge page to spare, and the ends outside the aligned
-  // block are given back.
-  const size_t mapped_size = block + kHugePageSize;
-  mapped = ::mmap(nullptr, mapped_size, PROT_READ | PROT_WRITE,
-                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return nullptr;
-  const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
-  const uintptr_t begin = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t end = start + mapped_size;
-  if (begin > start) (void)::munmap(mapped, begin - start);
-  if (end > begin + block) {
-    (void)::munmap(reinterpret_cast<void*>(begin + block),
-                   end - (begin + block));
+  const size_t size = wholeHugePages(capacity);
+  if (size == 0) return false;
+  void* block = nullptr;
+  if (mapped_) {
+    block = ::mremap(data_, capacity_, size, MREMAP_MAYMOVE);
+    if (block == MAP_FAILED) return false;
+  } else {
+    // Once only, while the block is small: from the heap to a mapping of its
+    // own, which then grows by moving its pages.
+    block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return false;
+    adviseHugePages(block, size);
+    if (used > 0) std::memcpy(block, data_, used);
+    std::free(data_);
+    mapped_ = true;
   }
-  void* const data = reinterpret_cast<void*>(begin);
-  AdviseHugePages(data, block);
-  return data;
+  data_ = static_cast<char*>(block);
+  capacity_ = size;
+  return true;
 }
 
-void FreeHugePages(void* block, size_t size) {
-  if (block != nullptr) (void)::munmap(block, wholeHugePages(size));
+void GrowingMemory::release() {
+  if (data_ == nullptr) return;
+  if (mapped_) {
+    ::munmap(data_, capacity_);
+  } else {
+    std::free(data_);
+  }
+  data_ = nullptr;
+  capacity_ = 0;
+  mapped_ = false;
 }
 
 }  // namespace mxarc::platform

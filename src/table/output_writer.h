@@ -4,103 +4,87 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "platform/console.h"
 
 namespace mxarc::table {
 
+// Copies `size` bytes from `in` to `out`, which do not overlap. Short texts
+// (most cells and labels) take two fixed-size moves, which may overlap,
+// instead of a call.
+[[gnu::always_inline]] inline void CopyBytes(char* out, const char* in,
+                                             size_t size) {
+  const auto pair = [&]<size_t kWidth>() {
+    char head[kWidth];
+    char tail[kWidth];
+    std::memcpy(head, in, kWidth);
+    std::memcpy(tail, in + size - kWidth, kWidth);
+    std::memcpy(out, head, kWidth);
+    std::memcpy(out + size - kWidth, tail, kWidth);
+  };
+  if (size >= 16) {
+    if (size <= 32) {
+      pair.template operator()<16>();
+    } else {
+      std::memcpy(out, in, size);
+    }
+  } else if (size >= 8) {
+    pair.template operator()<8>();
+  } else if (size >= 4) {
+    pair.template operator()<4>();
+  } else {
+    for (size_t i = 0; i < size; ++i) out[i] = in[i];
+  }
+}
+
 // Gathers output and writes it to standard output of a console in pieces of
-// about 64 KiB, so a long table or a long message costs few system calls and
-// never needs one string of its whole size. Without a console it keeps
-// everything for Take(). The first failed write ends the output: later bytes
-// are dropped, since the stream they would go to is gone.
+// 64 KiB, so a long table or a long message costs few system calls; a
+// single text longer than that goes out from where it lies, in one write. The
+// writer takes its buffer when it is made, so that nothing is allocated
+// once writing has begun: output that runs out of memory fails before its
+// first byte. The first failed write ends the output: later bytes are
+// dropped, since the stream they would go to is gone.
 class OutputWriter {
  public:
-  // `console` may be null; when set, it must outlive the writer.
-  explicit OutputWriter(platform::Console* console);
+  static constexpr size_t kCapacity = size_t{64} * 1024;
 
-  void Append(std::string_view bytes) {
-    // Most pieces are short and fit: they are copied right here.
-    if (!bytes.empty() && bytes.size() <= kInlineMost &&
-        capacity_ - used_ >= bytes.size()) {
-      std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+  // `console` must outlive the writer. Throws std::bad_alloc when there is
+  // no memory for the buffer.
+  explicit OutputWriter(platform::Console& console);
+
+  [[gnu::always_inline]] void Append(std::string_view bytes) {
+    if (bytes.size() <= kCapacity - used_) {
+      CopyBytes(buffer_.get() + used_, bytes.data(), bytes.size());
       used_ += bytes.size();
-      flushIfFull();
       return;
     }
     appendSlowly(bytes);
   }
-  void Append(char c) {
-    if (used_ < capacity_) {
-      buffer_[used_++] = c;
-      return;
-    }
-    *room(1) = c;
+  [[gnu::always_inline]] void Append(char c) {
+    if (used_ == kCapacity) Flush();
+    buffer_[used_++] = c;
   }
-  // Appends `size` bytes that `fill(out)` writes to `out`, straight into
-  // the buffer: a piece made of many parts, such as a table row, costs one
-  // room check. `fill` writes the `size` bytes and may write up to
-  // kPieceSlack bytes past them, which stay unused room (so a short run of
-  // spaces can be one fixed-size store). Meant for pieces of a few KiB at
-  // most, since the buffer grows to hold the whole piece.
-  static constexpr size_t kPieceSlack = 16;
-  template <typename Fill>
-  void AppendWith(size_t size, Fill fill) {
-    if (capacity_ - used_ >= size + kPieceSlack) {
-      fill(buffer_.get() + used_);
-      used_ += size;
-    } else {
-      char* const at = room(size + kPieceSlack);
-      used_ -= kPieceSlack;
-      fill(at);
-    }
-    flushIfFull();
+  // `count` copies of `c`, a piece at a time.
+  void AppendRepeated(char c, size_t count);
+
+  // Room for `size` bytes straight in the buffer, for a piece made of many
+  // parts: a table row costs one check. `size` is at most kCapacity.
+  // Commit() then takes the bytes written.
+  char* Room(size_t size) {
+    if (size > kCapacity - used_) Flush();
+    return buffer_.get() + used_;
   }
-  void AppendSpaces(size_t count) { AppendRepeated(' ', count); }
-  // `count` copies of `c`, a piece at a time, so a column as wide as a huge
-  // cell never needs a string of its width.
-  void AppendRepeated(char c, size_t count) {
-    if (count == 0) return;
-    // A short run is written as a fixed 16 bytes, which needs no call, and
-    // the bytes past the run stay unused room.
-    if (count <= kShortRun && capacity_ - used_ >= kShortRun) {
-      std::memset(buffer_.get() + used_, c, kShortRun);
-      used_ += count;
-      flushIfFull();
-      return;
-    }
-    appendRepeatedSlowly(c, count);
-  }
+  void Commit(size_t size) { used_ += size; }
 
   // Writes what is gathered. Call it once the output is complete.
   void Flush();
 
-  // Everything appended, for a writer without a console.
-  std::string Take();
-
  private:
-  // Pieces up to this size are copied without a call.
-  static constexpr size_t kInlineMost = 4096;
-  static constexpr size_t kShortRun = 16;
-  static constexpr size_t kChunkSize = size_t{64} * 1024;
-
   void appendSlowly(std::string_view bytes);
-  void appendRepeatedSlowly(char c, size_t count);
-  char* room(size_t size);
-  // Replaces the buffer with one of `capacity` bytes, keeping what is used.
-  void grow(size_t capacity);
-  void write(std::string_view bytes);
-  void flushIfFull() {
-    if (console_ != nullptr && used_ >= kChunkSize) Flush();
-  }
 
-  platform::Console* console_;
-  // Bytes up to used_ are output, the rest is room. The room is never
-  // cleared, so a short output touches only the pages it writes.
+  platform::Console& console_;
   std::unique_ptr<char[]> buffer_;
-  size_t capacity_ = 0;
   size_t used_ = 0;
   bool failed_ = false;
 };

@@ -3,118 +3,351 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
-#include "table/cell_text.h"
-
-// How a ResultTable stores its cells; result_table_layout.cc lays them out.
+#include "table/output_writer.h"
+#include "text/utf8.h"
 
 namespace mxarc::table {
+namespace {
 
-ResultTable::Cell ResultTable::Cell::Text(std::string_view text) {
-  Cell cell;
-  cell.text_ = text.data();
-  cell.meta_ = text.size();
-  return cell;
+enum class Align { kLeft, kRight };
+
+// A row written in one piece may write this many bytes past its end, which
+// stay unused room: a short run of spaces is then one fixed-size store.
+constexpr size_t kSlack = 16;
+
+// The line of `text` that starts at *pos; *pos moves past its line feed, or
+// to the end.
+std::string_view nextLine(std::string_view text, size_t* pos) {
+  const size_t end = std::min(text.find('\n', *pos), text.size());
+  const std::string_view line = text.substr(*pos, end - *pos);
+  *pos = end < text.size() ? end + 1 : end;
+  return line;
 }
 
-ResultTable::Cell ResultTable::Cell::Signed(int64_t number) {
-  Cell cell;
-  cell.signed_ = number;
-  cell.meta_ = kNumberBit;
-  return cell;
-}
-
-ResultTable::Cell ResultTable::Cell::Unsigned(uint64_t number) {
-  Cell cell;
-  cell.unsigned_ = number;
-  cell.meta_ = kNumberBit | kUnsignedBit;
-  return cell;
-}
-
-CellValue ResultTable::Cell::Value() const {
-  if (!IsNumber()) {
-    return CellValue::Borrowed(std::string_view(text_, meta_ & kSizeMask));
+// How `text` shows, in one pass: the display width of its widest line,
+// each tab counting four spaces and carriage returns nothing, and whether it
+// is one line that shows as it stands. An escape run ends with its "m" or
+// its line, and counts nothing, a tab in it included.
+CellSize measureShown(std::string_view text, text::WidthMeter& meter) {
+  CellSize size{0, true};
+  size_t line = 0;
+  bool in_escape = false;
+  const char* const p = text.data();
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    // Runs of printable ASCII, eight bytes at a time: adding 0x01 to a byte
+    // sets its high bit from 0x7F on and adding 0x60 from 0x20 on; only a
+    // byte from 0xA0 on carries into the next, and then it is not
+    // printable either.
+    if (!in_escape) {
+      while (n - i >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        constexpr uint64_t kEach = 0x0101010101010101;
+        if (((word | (word + kEach) | ~(word + 0x60 * kEach)) &
+             (0x80 * kEach)) != 0) {
+          break;
+        }
+        line += 8;
+        i += 8;
+      }
+      if (i >= n) break;
+    }
+    const unsigned char c = static_cast<unsigned char>(p[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      if (in_escape) {
+        in_escape = c != 'm';
+      } else {
+        ++line;
+      }
+      ++i;
+      continue;
+    }
+    if (c < 0x80) {
+      if (c == '\n') {
+        size.widest = std::max(size.widest, line);
+        line = 0;
+        in_escape = false;
+        size.as_it_stands = false;
+      } else if (c == '\t') {
+        if (!in_escape) line += 4;
+        size.as_it_stands = false;
+      } else if (c == '\r') {
+        size.as_it_stands = false;
+      } else if (c == 0x1B) {
+        in_escape = true;
+      }
+      ++i;
+      continue;
+    }
+    // A character as it shows, the carriage returns in it dropped; invalid
+    // bytes count as U+FFFD, one byte at a time.
+    char bytes[4];
+    size_t taken = 0;
+    size_t ends[4];
+    for (size_t k = i; k < n && taken < 4; ++k) {
+      if (p[k] == '\r') continue;
+      bytes[taken] = p[k];
+      ends[taken++] = k + 1;
+    }
+    const text::DecodedChar d =
+        text::DecodeUtf8(std::string_view(bytes, taken), 0);
+    if (!in_escape) line += static_cast<size_t>(meter.CodePoint(d.code_point));
+    if (ends[d.length - 1] != i + d.length) size.as_it_stands = false;
+    i = ends[d.length - 1];
   }
-  if ((meta_ & kUnsignedBit) != 0) return CellValue(unsigned_);
-  return CellValue(signed_);
+  size.widest = std::max(size.widest, line);
+  return size;
 }
 
-// Copies `text` into the table's own text blocks, with each tab as four
-// spaces and without carriage returns.
-std::string_view ResultTable::copyText(std::string_view text) {
-  const size_t most = MostCleanedSize(text);
-  if (most == 0) return {};
-  if (most > text_free_.left) {
-    constexpr size_t kTextBlock = size_t{64} * 1024;
-    const size_t size = std::max(most, kTextBlock);
-    text_blocks_.push_back(std::make_shared_for_overwrite<char[]>(size));
-    text_free_.next = text_blocks_.back().get();
-    text_free_.left = size;
+char* spaces(char* out, size_t count) {
+  if (count <= kSlack) {
+    std::memset(out, ' ', kSlack);
+  } else {
+    std::memset(out, ' ', count);
   }
-  char* const start = text_free_.next;
-  char* const out = CleanText(text, start);
-  const size_t used = static_cast<size_t>(out - start);
-  text_free_.next += used;
-  text_free_.left -= used;
-  return std::string_view(start, used);
+  return out + count;
 }
 
-ResultTable::Cell ResultTable::store(const CellValue& value) {
-  switch (value.kind_) {
-    case CellValue::Kind::kSigned:
-      return Cell::Signed(value.signed_);
-    case CellValue::Kind::kUnsigned:
-      return Cell::Unsigned(value.unsigned_);
-    case CellValue::Kind::kBorrowedText:
-      if (!NeedsCleaning(value.text_)) return Cell::Text(value.text_);
-      break;
-    case CellValue::Kind::kText:
-      break;
+// Writes one table: its rules and rows, into an OutputWriter whose buffer,
+// like every other block it uses, is taken before the first byte.
+class Writer {
+ public:
+  Writer(platform::Console& console, std::vector<size_t> widths,
+         std::vector<Align> align, text::WidthMeter& meter)
+      : out_(console),
+        widths_(std::move(widths)),
+        align_(std::move(align)),
+        meter_(meter),
+        shown_(widths_.size()),
+        cells_(widths_.size()) {}
+
+  std::span<Cell> cells() { return cells_; }
+
+  // "+", and for each column its width and two more "-", then "+".
+  void Rule() {
+    out_.Append('+');
+    for (const size_t width : widths_) {
+      out_.AppendRepeated('-', width + 2);
+      out_.Append('+');
+    }
+    out_.Append('\n');
   }
-  return Cell::Text(copyText(value.text_));
-}
 
-void ResultTable::AddHeader(std::initializer_list<CellValue> cells) {
-  AddHeader(std::span<const CellValue>(cells.begin(), cells.size()));
-}
-
-void ResultTable::AddHeader(std::span<const CellValue> cells) {
-  header_.clear();
-  for (const CellValue& cell : cells) header_.push_back(store(cell));
-}
-
-void ResultTable::AddRow(std::initializer_list<CellValue> cells) {
-  AddRow(std::span<const CellValue>(cells.begin(), cells.size()));
-}
-
-void ResultTable::AddRow(std::span<const CellValue> cells) {
-  // Blocks grow from 256 cells to 64 Ki cells (1 MiB), so a small table
-  // stays on the heap and a large one needs few blocks; a longer row gets a
-  // block of its own size.
-  constexpr size_t kFirstBlockCells = 256;
-  constexpr size_t kMostBlockCells = size_t{1} << 16;
-  if (blocks_.empty() ||
-      blocks_.back().capacity() - blocks_.back().size() < cells.size()) {
-    const size_t block_cells =
-        blocks_.empty()
-            ? kFirstBlockCells
-            : std::min(kMostBlockCells, 2 * blocks_.back().capacity());
-    blocks_.emplace_back().reserve(std::max(block_cells, cells.size()));
+  // The data row in cells().
+  void DataRow() {
+    size_t size = 2;  // the first "|" and the line feed
+    for (size_t j = 0; j < cells_.size(); ++j) {
+      const Cell& cell = cells_[j];
+      if (cell.width == kMeasure || cell.width > widths_[j]) {
+        size = 0;
+        break;
+      }
+      size += 3 + widths_[j] - cell.width + cell.text.size();
+    }
+    if (size != 0 && size + kSlack <= OutputWriter::kCapacity) {
+      oneLine(size);
+      return;
+    }
+    for (size_t j = 0; j < cells_.size(); ++j) {
+      shown_[j] = {cells_[j].text, cells_[j].text, cells_[j].width};
+    }
+    anyRow();
   }
-  std::vector<Cell>& block = blocks_.back();
-  for (const CellValue& cell : cells) block.push_back(store(cell));
-  row_sizes_.push_back(static_cast<uint32_t>(cells.size()));
-  most_row_cells_ = std::max(most_row_cells_, cells.size());
+
+  // A header or footer row: `shown` upper-cased, measured as `measured`.
+  void HeadingRow(const std::vector<std::string>& shown,
+                  const std::vector<std::string>& measured) {
+    for (size_t j = 0; j < shown_.size(); ++j) {
+      if (j < shown.size()) {
+        shown_[j] = {shown[j], measured[j], kMeasure};
+      } else {
+        shown_[j] = {};
+      }
+    }
+    anyRow();
+  }
+
+  void Finish() { out_.Flush(); }
+
+ private:
+  // One cell of a row written line by line: the text shown and the text
+  // measured (the same but for headings, shown upper-cased), the width
+  // when it shows as it stands, and where their next lines start.
+  struct Shown {
+    std::string_view text;
+    std::string_view measured;
+    size_t width = 0;
+    size_t text_pos = 0;
+    size_t measured_pos = 0;
+  };
+
+  // A row of one line, `size` bytes, in one piece.
+  void oneLine(size_t size) {
+    char* const start = out_.Room(size + kSlack);
+    char* out = start;
+    *out++ = '|';
+    for (size_t j = 0; j < cells_.size(); ++j) {
+      const Cell& cell = cells_[j];
+      const size_t fill = widths_[j] - cell.width;
+      *out++ = ' ';
+      if (align_[j] == Align::kRight) out = spaces(out, fill);
+      CopyBytes(out, cell.text.data(), cell.text.size());
+      out += cell.text.size();
+      if (align_[j] == Align::kLeft) out = spaces(out, fill);
+      *out++ = ' ';
+      *out++ = '|';
+    }
+    *out = '\n';
+    out_.Commit(size);
+  }
+
+  // Any row, line by line, from shown_: cells of several lines, tabs and
+  // carriage returns, headings. Texts go out a piece at a time as they
+  // show, so a row needs no memory for what its cells expand to.
+  void anyRow() {
+    size_t lines = 1;
+    for (Shown& cell : shown_) {
+      cell.text_pos = 0;
+      cell.measured_pos = 0;
+      if (cell.width == kMeasure) {
+        lines =
+            std::max(lines, 1 + static_cast<size_t>(std::count(
+                                    cell.text.begin(), cell.text.end(), '\n')));
+      }
+    }
+    for (size_t line = 0; line < lines; ++line) {
+      out_.Append('|');
+      for (size_t j = 0; j < shown_.size(); ++j) {
+        Shown& cell = shown_[j];
+        const std::string_view text = nextLine(cell.text, &cell.text_pos);
+        const std::string_view measured =
+            nextLine(cell.measured, &cell.measured_pos);
+        size_t width = 0;
+        if (cell.width != kMeasure) {
+          width = line == 0 ? cell.width : 0;
+        } else if (!measured.empty()) {
+          width = measureShown(measured, meter_).widest;
+        }
+        const size_t fill = widths_[j] > width ? widths_[j] - width : 0;
+        out_.Append(' ');
+        if (align_[j] == Align::kRight) out_.AppendRepeated(' ', fill);
+        appendShown(text);
+        if (align_[j] == Align::kLeft) out_.AppendRepeated(' ', fill);
+        out_.Append(" |");
+      }
+      out_.Append('\n');
+    }
+  }
+
+  // `line` as it shows: each tab as four spaces, carriage returns dropped.
+  void appendShown(std::string_view line) {
+    size_t from = 0;
+    for (;;) {
+      const size_t stop =
+          std::min(line.find_first_of("\t\r", from), line.size());
+      out_.Append(line.substr(from, stop - from));
+      if (stop == line.size()) return;
+      if (line[stop] == '\t') out_.AppendRepeated(' ', 4);
+      from = stop + 1;
+    }
+  }
+
+  OutputWriter out_;
+  std::vector<size_t> widths_;
+  std::vector<Align> align_;
+  text::WidthMeter& meter_;
+  std::vector<Shown> shown_;
+  std::vector<Cell> cells_;
+};
+
+}  // namespace
+
+CellSize MeasureCell(std::string_view text, text::WidthMeter& meter) {
+  return measureShown(text, meter);
 }
 
-void ResultTable::AddFooter(std::initializer_list<CellValue> cells) {
-  AddFooter(std::span<const CellValue>(cells.begin(), cells.size()));
+void ResultTable::AddHeader(std::initializer_list<std::string_view> cells) {
+  AddHeader(std::span<const std::string_view>(cells.begin(), cells.size()));
 }
 
-void ResultTable::AddFooter(std::span<const CellValue> cells) {
-  footer_.clear();
-  for (const CellValue& cell : cells) footer_.push_back(store(cell));
+void ResultTable::AddHeader(std::span<const std::string_view> cells) {
+  header_.assign(cells.begin(), cells.end());
+}
+
+void ResultTable::AddFooter(std::initializer_list<std::string_view> cells) {
+  AddFooter(std::span<const std::string_view>(cells.begin(), cells.size()));
+}
+
+void ResultTable::AddFooter(std::span<const std::string_view> cells) {
+  footer_.assign(cells.begin(), cells.end());
   has_footer_ = true;
+}
+
+void ResultTable::Print(platform::Console& console, RowSource& rows) const {
+  text::WidthMeter meter(mode_);
+  const size_t data_columns = rows.ColumnCount();
+  const size_t columns = std::max(
+      {header_.size(), has_footer_ ? footer_.size() : 0, data_columns});
+  if (columns == 0) return;
+
+  // Headings show without their carriage returns, which may join the bytes
+  // around them into one character, and in upper case; widths are measured
+  // before upper-casing.
+  const auto shown = [](const std::vector<std::string>& row) {
+    std::vector<std::string> texts;
+    for (std::string text : row) {
+      std::erase(text, '\r');
+      texts.push_back(std::move(text));
+    }
+    return texts;
+  };
+  const std::vector<std::string> header = shown(header_);
+  const std::vector<std::string> footer = shown(footer_);
+  std::vector<size_t> widths(columns, 0);
+  const auto widen = [&](const std::vector<std::string>& row) {
+    for (size_t j = 0; j < row.size(); ++j) {
+      widths[j] = std::max(widths[j], MeasureCell(row[j], meter).widest);
+    }
+  };
+  widen(header);
+  if (has_footer_) widen(footer);
+  rows.Measure(std::span<size_t>(widths.data(), data_columns), meter);
+
+  const size_t row_count = rows.RowCount();
+  std::vector<Align> align(columns, Align::kRight);
+  for (size_t j = 0; j < data_columns; ++j) {
+    if (row_count > 0 && !rows.Numeric(j)) align[j] = Align::kLeft;
+  }
+  std::vector<std::string> header_shown;
+  for (const std::string& cell : header) {
+    header_shown.push_back(text::UpperCase(cell));
+  }
+  std::vector<std::string> footer_shown;
+  for (const std::string& cell : footer) {
+    footer_shown.push_back(text::UpperCase(cell));
+  }
+
+  // Nothing is allocated from here on.
+  Writer writer(console, std::move(widths), std::move(align), meter);
+  const std::span<Cell> cells = writer.cells();
+  writer.Rule();
+  writer.HeadingRow(header_shown, header);
+  writer.Rule();
+  // The cells past the source's columns stay empty.
+  for (size_t i = 0; i < row_count; ++i) {
+    rows.Fill(i, cells.first(data_columns));
+    writer.DataRow();
+  }
+  if (has_footer_) {
+    writer.Rule();
+    writer.HeadingRow(footer_shown, footer);
+  }
+  writer.Rule();
+  writer.Finish();
 }
 
 }  // namespace mxarc::table

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 
-#include "base/bytes.h"
 #include "text/unicode.h"
 #include "text/utf8.h"
 
@@ -14,7 +13,8 @@ constexpr char kEscape = '\x1b';
 
 // The position just past the escape run that starts at `pos` (an ESC): past
 // the next "m", or the end of the text. An "m" byte never occurs inside a
-// multi-byte UTF-8 sequence, so a byte search is safe.
+// multi-byte UTF-8 sequence, so a byte search is safe, here and in
+// measure().
 size_t skipEscapeRun(std::string_view text, size_t pos) {
   const size_t m = text.find('m', pos + 1);
   return m == std::string_view::npos ? text.size() : m + 1;
@@ -44,52 +44,32 @@ int unsearchedWidth(char32_t code_point, EastAsianMode mode) {
 }
 
 // The width of `text`, with `width_of(code_point)` the width of each code
-// point past ASCII.
+// point past ASCII. `*in_escape` says whether the text begins inside an
+// escape run, and is left saying whether it ends inside one, so that a text
+// measured in pieces counts as the whole would.
 template <typename WidthOf>
-size_t measure(std::string_view text, WidthOf width_of) {
+size_t measure(std::string_view text, bool* in_escape, WidthOf width_of) {
   size_t width = 0;
   size_t pos = 0;
   const size_t size = text.size();
+  if (*in_escape) {
+    const size_t m = text.find('m');
+    if (m == std::string_view::npos) return 0;
+    *in_escape = false;
+    pos = m + 1;
+  }
   while (pos < size) {
-    // Most texts are mostly plain ASCII: eight bytes at a time, up to the
-    // first that is not.
-    if (size - pos >= 8) {
-      const uint64_t not_plain =
-          bytes::NotPrintableAsciiBytes(bytes::LoadWord(text.data() + pos));
-      if (not_plain == 0) {
-        width += 8;
-        pos += 8;
-        continue;
-      }
-      const size_t plain = bytes::PrintableAsciiBytesBefore(not_plain);
-      width += plain;
-      pos += plain;
-    }
     const unsigned char byte = static_cast<unsigned char>(text[pos]);
-    if (byte >= 0xC2 && byte <= 0xDF && pos + 1 < size &&
-        (static_cast<unsigned char>(text[pos + 1]) & 0xC0) == 0x80) {
-      // Two bytes, the commonest letters past ASCII, decoded in place.
-      const char32_t code_point =
-          (char32_t{byte} & 0x1F) << 6 |
-          (static_cast<unsigned char>(text[pos + 1]) & 0x3Fu);
-      width += static_cast<size_t>(width_of(code_point));
-      pos += 2;
-    } else if (byte >= 0xE1 && byte <= 0xEF && byte != 0xED && pos + 2 < size &&
-               (static_cast<unsigned char>(text[pos + 1]) & 0xC0) == 0x80 &&
-               (static_cast<unsigned char>(text[pos + 2]) & 0xC0) == 0x80) {
-      // Three bytes whose lead byte alone makes them well formed: most of
-      // the rest of the first plane, the East Asian scripts among them.
-      const char32_t code_point =
-          (char32_t{byte} & 0x0F) << 12 |
-          (static_cast<unsigned char>(text[pos + 1]) & 0x3Fu) << 6 |
-          (static_cast<unsigned char>(text[pos + 2]) & 0x3Fu);
-      width += static_cast<size_t>(width_of(code_point));
-      pos += 3;
-    } else if (byte >= 0x20 && byte < 0x7F) {
+    if (byte >= 0x20 && byte < 0x7F) {
       ++width;
       ++pos;
     } else if (byte == kEscape) {
-      pos = skipEscapeRun(text, pos);
+      const size_t m = text.find('m', pos + 1);
+      if (m == std::string_view::npos) {
+        *in_escape = true;
+        break;
+      }
+      pos = m + 1;
     } else if (byte < 0x80) {
       ++pos;  // a control character
     } else {
@@ -110,12 +90,13 @@ int CodePointWidth(char32_t code_point, EastAsianMode mode) {
 }
 
 size_t DisplayWidth(std::string_view text, EastAsianMode mode) {
-  return measure(text, [mode](char32_t code_point) {
+  bool in_escape = false;
+  return measure(text, &in_escape, [mode](char32_t code_point) {
     return CodePointWidth(code_point, mode);
   });
 }
 
-int WidthMeter::codePointWidth(char32_t code_point) {
+int WidthMeter::CodePoint(char32_t code_point) {
   if (!needsSearch(code_point)) return unsearchedWidth(code_point, mode_);
   const size_t slot = code_point & 0xFF;
   if (code_point_plus_one_[slot] != code_point + 1) {
@@ -125,9 +106,9 @@ int WidthMeter::codePointWidth(char32_t code_point) {
   return width_[slot];
 }
 
-size_t WidthMeter::Width(std::string_view text) {
-  return measure(
-      text, [this](char32_t code_point) { return codePointWidth(code_point); });
+size_t WidthMeter::Width(std::string_view text, bool* in_escape) {
+  return measure(text, in_escape,
+                 [this](char32_t code_point) { return CodePoint(code_point); });
 }
 
 std::string UpperCase(std::string_view text) {

@@ -40,10 +40,15 @@ class WidthMeter {
   EastAsianMode mode() const { return mode_; }
 
   // DisplayWidth(text, mode()).
-  size_t Width(std::string_view text);
+  size_t Width(std::string_view text) {
+    bool in_escape = false;
+    return Width(text, &in_escape);
+  }
+  // The width of one code point, CodePointWidth in mode().
+  int CodePoint(char32_t code_point);
 
  private:
-  int codePointWidth(char32_t code_point);
+  size_t Width(std::string_view text, bool* in_escape);
 
   EastAsianMode mode_;
   // A slot holds the code point plus one, so that the zeroed slots hold

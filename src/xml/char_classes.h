@@ -51,6 +51,18 @@ constexpr bool IsPlainNameStart(unsigned char c) {
 
 namespace internal {
 
+constexpr std::array<bool, 256> makePlainNameByteTable() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[static_cast<size_t>(c)] =
+        IsPlainNameByte(static_cast<unsigned char>(c));
+  }
+  return table;
+}
+// IsPlainNameByte as a table, for runs of name bytes.
+inline constexpr std::array<bool, 256> kPlainNameByte =
+    makePlainNameByteTable();
+
 constexpr std::array<bool, 256> makeNameByteTable() {
   std::array<bool, 256> table{};
   for (int c = 0; c < 256; ++c) {

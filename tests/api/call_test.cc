@@ -155,7 +155,7 @@ TEST(ExecuteCall, HandsBackTheBodyOfEveryStatusBelow400) {
     http.SetResponse(status, "<response/>");
     const ComplianceExportClient client{
         .Authentication = {}, .Client = &http, .ServiceUrl = kServiceUrl};
-    Result<std::shared_ptr<platform::FileBytes>> body =
+    Result<std::shared_ptr<platform::AnswerBytes>> body =
         executeCall(client, viewOptions("user@example.com", 0));
     ASSERT_TRUE(body.ok()) << body.error().message();
     EXPECT_EQ("<response/>", body.value()->view());
@@ -180,7 +180,7 @@ TEST(ExecuteCall, FailsWithTheStatusCodeFrom400Up) {
     http.SetResponse(c.status, "<response><row><id>1</id></row></response>");
     const ComplianceExportClient client{
         .Authentication = {}, .Client = &http, .ServiceUrl = kServiceUrl};
-    Result<std::shared_ptr<platform::FileBytes>> body =
+    Result<std::shared_ptr<platform::AnswerBytes>> body =
         executeCall(client, viewOptions("user@example.com", 0));
     ASSERT_FALSE(body.ok());
     EXPECT_EQ(c.error, body.error().message());
@@ -192,7 +192,7 @@ TEST(ExecuteCall, PassesTheClientsErrorOnUnchanged) {
   http.SetError("Couldn't resolve host name: Could not resolve host: x");
   const ComplianceExportClient client{
       .Authentication = {}, .Client = &http, .ServiceUrl = kServiceUrl};
-  Result<std::shared_ptr<platform::FileBytes>> body =
+  Result<std::shared_ptr<platform::AnswerBytes>> body =
       executeCall(client, viewOptions("user@example.com", 0));
   ASSERT_FALSE(body.ok());
   EXPECT_EQ("Couldn't resolve host name: Could not resolve host: x",
@@ -203,7 +203,7 @@ TEST(ExecuteCall, SendsNothingWhenTheRequestCannotBeBuilt) {
   fakes::FakeHttpClient http;
   const ComplianceExportClient client{
       .Authentication = {}, .Client = &http, .ServiceUrl = kServiceUrl};
-  Result<std::shared_ptr<platform::FileBytes>> body =
+  Result<std::shared_ptr<platform::AnswerBytes>> body =
       executeCall(client, viewOptions("user@example.com\r\n", 0));
   ASSERT_FALSE(body.ok());
   EXPECT_TRUE(http.requests().empty());

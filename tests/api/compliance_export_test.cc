@@ -6,7 +6,6 @@
 
 #include "fakes/http_client_fake.h"
 #include "gtest/gtest.h"
-#include "xml/markup.h"
 
 namespace mxarc::api {
 namespace {
@@ -123,7 +122,7 @@ TEST_F(ComplianceExportClientTest, ViewDecodesEveryField) {
   EXPECT_EQ("a@example.com", row.From);
   EXPECT_EQ("b@example.com", row.To);
   EXPECT_EQ("Hello", row.Subject);
-  EXPECT_EQ("Hi there", xml::Decoded(row.Body));
+  EXPECT_EQ("Hi there", row.Body);
   EXPECT_EQ("text/plain", row.BodyType);
   EXPECT_TRUE(row.Attachments);
   EXPECT_EQ("2024-03-01 09:15:00", row.Received);

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "models/messages.h"
-#include "platform/file_bytes.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
     // The bytes go the program's way: kept by the record, as a saved answer
     // read from a file is.
     const mxarc::Result<void> decoded =
-        response.FromXML(mxarc::platform::BytesInMemory(*document));
+        response.FromXML(mxarc::platform::AnswerBytes::Copy(*document));
     const Verdict got = decoded.ok() ? Verdict::kAccept : Verdict::kReject;
     const std::string error = decoded.ok() ? "" : decoded.error().message();
 

@@ -51,7 +51,7 @@ Result<platform::FileStatus> FakeFileSystem::Stat(const std::string& path) {
   return Error("stat " + path + ": No such file or directory");
 }
 
-Result<std::shared_ptr<platform::FileBytes>> FakeFileSystem::ReadFile(
+Result<std::shared_ptr<platform::AnswerBytes>> FakeFileSystem::ReadFile(
     const std::string& path) {
   if (auto it = read_errors.find(path); it != read_errors.end()) {
     return Error("open " + path + ": " + it->second);
@@ -63,7 +63,10 @@ Result<std::shared_ptr<platform::FileBytes>> FakeFileSystem::ReadFile(
     }
     return Error("open " + path + ": No such file or directory");
   }
-  return platform::BytesInMemory(it->second);
+  std::shared_ptr<platform::AnswerBytes> bytes =
+      platform::AnswerBytes::Copy(it->second);
+  if (bytes == nullptr) return Error("read " + path + ": out of memory");
+  return bytes;
 }
 
 void FakeFileSystem::AddFile(const std::string& path, std::string contents) {

@@ -23,7 +23,7 @@ class FakeFileSystem : public platform::FileSystem {
   Result<std::string> AbsolutePath(std::string_view path) override;
   std::optional<std::string> HomeDirectory() override { return home; }
   Result<platform::FileStatus> Stat(const std::string& path) override;
-  Result<std::shared_ptr<platform::FileBytes>> ReadFile(
+  Result<std::shared_ptr<platform::AnswerBytes>> ReadFile(
       const std::string& path) override;
 
   void AddFile(const std::string& path, std::string contents);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "models/messages.h"
-#include "xml/markup.h"
 
 namespace mxarc::models {
 namespace {
@@ -38,7 +37,7 @@ TEST(Examples, ViewAnswerDecodes) {
   EXPECT_EQ("Invoice <INV-2021-0931> & payment terms",
             response.Rows[1].Subject);
   EXPECT_EQ("<p>Dear customer,</p>\n<p>your invoice is due on 2021-11-03.</p>",
-            xml::Decoded(response.Rows[1].Body));
+            response.Rows[1].Body);
   EXPECT_FALSE(response.Rows[1].Attachments);
 }
 

@@ -7,8 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_bytes.h"
-#include "xml/markup.h"
+#include "platform/memory.h"
 
 namespace mxarc::models {
 namespace {
@@ -50,10 +49,9 @@ std::string decodeView(std::string_view document) {
         for (const ViewMessageResponseRow& row : response.Rows) {
           out += "[";
           out += std::to_string(row.ID);
-          const std::string body = xml::Decoded(row.Body);
           for (std::string_view field :
                {std::string_view(row.From), std::string_view(row.To),
-                std::string_view(row.Subject), std::string_view(body),
+                std::string_view(row.Subject), std::string_view(row.Body),
                 std::string_view(row.BodyType),
                 std::string_view(row.Attachments ? "true" : "false"),
                 std::string_view(row.Received)}) {
@@ -245,7 +243,7 @@ TEST(ListMessagesResponse, DecodesManyRowsInOrder) {
   ListMessagesResponse response;
   ASSERT_TRUE(response.FromXML(document).ok());
   ASSERT_EQ(100000u, response.Rows.size());
-  EXPECT_EQ(1, response.Rows.front().ID);
+  EXPECT_EQ(1, response.Rows[0].ID);
   EXPECT_EQ(50000, response.Rows[49999].ID);
   EXPECT_EQ(100000, response.Rows.back().ID);
   EXPECT_EQ("2021-10-04 09:15:00", response.Rows.back().Received);
@@ -283,12 +281,11 @@ TEST(ViewMessageResponse, DecodesEveryField) {
   }
 }
 
-// Decoded from bytes it keeps, a record views into them for every text that
-// stands there as it reads, and for the body even where it does not; other
-// texts that references or line ends change are copies. The bytes live as
-// long as the record (or a copy of it) does.
+// Decoded from bytes it keeps, a record views into them for every text: a
+// text that references or line ends change is decoded where it stands. The
+// bytes live as long as the record (or a copy of it) does.
 TEST(ViewMessageResponse, KeepsItsTextsInTheAnswersBytes) {
-  std::shared_ptr<platform::FileBytes> bytes = platform::BytesInMemory(
+  std::shared_ptr<platform::AnswerBytes> bytes = platform::AnswerBytes::Copy(
       "<response>\r\n<row><id>4</id><from>a &amp; b</from><to>t</to>"
       "<subject><![CDATA[s\r\n]]></subject><body>x\r\ny&#10;z</body>"
       "<received>r</received></row>\r\n</response>");
@@ -304,28 +301,62 @@ TEST(ViewMessageResponse, KeepsItsTextsInTheAnswersBytes) {
   const ViewMessageResponseRow& row = copy.Rows[0];
   EXPECT_EQ("a & b", row.From);
   EXPECT_EQ("s\n", row.Subject);
-  EXPECT_EQ("x\r\ny&#10;z", row.Body.bytes());
-  EXPECT_EQ(xml::TextForm::kCharDataMarkup, row.Body.form());
-  EXPECT_EQ("x\ny\nz", xml::Decoded(row.Body));
-  for (const std::string_view text : {row.To, row.Body.bytes(), row.Received}) {
+  EXPECT_EQ("x\ny\nz", row.Body);
+  for (const std::string_view text :
+       {row.From, row.To, row.Subject, row.Body, row.Received}) {
     SCOPED_TRACE(text);
     EXPECT_GE(text.data(), all.data());
     EXPECT_LE(text.data() + text.size(), all.data() + all.size());
   }
 }
 
-// A body of several pieces cannot stay as written: it is decoded into one
-// text.
+// A body of several pieces is decoded into one text, over its markup.
 TEST(ViewMessageResponse, JoinsABodyOfSeveralPieces) {
   ViewMessageResponse response;
   ASSERT_TRUE(response
-                  .FromXML(platform::BytesInMemory(
+                  .FromXML(platform::AnswerBytes::Copy(
                       "<response><row><body>a&lt;\r\n<!--c--><![CDATA[&lt;\r"
-                      "]]>b</body></row></response>"))
+                      "]]>b<x>y</x>&#67;</body></row></response>"))
                   .ok());
   ASSERT_EQ(1u, response.Rows.size());
-  EXPECT_EQ(xml::TextForm::kPlain, response.Rows[0].Body.form());
-  EXPECT_EQ("a<\n&lt;\nb", response.Rows[0].Body.bytes());
+  EXPECT_EQ("a<\n&lt;\nbC", response.Rows[0].Body);
+}
+
+// The notes name the texts that are not printable ASCII as they stand, so
+// that a table knows every other text to be as wide as it is long.
+TEST(ViewMessageResponse, NotesTheTextsThatAreNotPrintableAscii) {
+  ViewMessageResponse response;
+  ASSERT_TRUE(
+      response
+          .FromXML("<response><row><from>plain</from><to>t\xC3\xA9</to>"
+                   "<subject>a&amp;b</subject><body>one\ntwo</body>"
+                   "<received></received></row><row><subject>\t</subject>"
+                   "<from>x</from><from>y\x7F</from><to>a</to><to>b</to>"
+                   "</row></response>")
+          .ok());
+  std::string notes;
+  for (const TextNote& note : response.Notes) {
+    notes += std::to_string(note.row) + ":" + std::to_string(note.field) + " ";
+  }
+  // Row 0: to, subject, body; row 1: subject, from.
+  EXPECT_EQ("0:1 0:2 0:3 1:2 1:0 ", notes);
+  EXPECT_EQ("a&b", response.Rows[0].Subject);
+  EXPECT_EQ("b", response.Rows[1].To);
+}
+
+// A field given again after one that had to be decoded: the later one
+// wins, and the earlier one's decoding is not applied to it.
+TEST(ViewMessageResponse, DecodesOnlyTheLastOccurrenceOfAField) {
+  ViewMessageResponse response;
+  ASSERT_TRUE(response
+                  .FromXML("<response><row><subject>a&lt;b</subject>"
+                           "<subject><![CDATA[&lt;]]></subject>"
+                           "<body>x</body><body>&amp;\r\n</body>"
+                           "</row></response>")
+                  .ok());
+  ASSERT_EQ(1u, response.Rows.size());
+  EXPECT_EQ("&lt;", response.Rows[0].Subject);
+  EXPECT_EQ("&\n", response.Rows[0].Body);
 }
 
 TEST(ViewMessageResponse, DecodesAttachmentsWords) {

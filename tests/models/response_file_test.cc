@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "platform/file_system.h"
-#include "xml/markup.h"
 
 namespace mxarc::models {
 namespace {
@@ -47,7 +46,7 @@ class MemoryFileSystem : public platform::FileSystem {
     return platform::FileStatus{};
   }
 
-  Result<std::shared_ptr<platform::FileBytes>> ReadFile(
+  Result<std::shared_ptr<platform::AnswerBytes>> ReadFile(
       const std::string& path) override {
     if (auto it = unreadable.find(path); it != unreadable.end()) {
       return Error("open " + path + ": " + it->second);
@@ -56,7 +55,7 @@ class MemoryFileSystem : public platform::FileSystem {
     if (it == files.end()) {
       return Error("open " + path + ": No such file or directory");
     }
-    return platform::BytesInMemory(it->second);
+    return platform::AnswerBytes::Copy(it->second);
   }
 };
 
@@ -91,7 +90,7 @@ TEST(ResponseFile, LoadsListAndViewAnswers) {
   ASSERT_EQ(1u, view.value().Rows.size());
   EXPECT_EQ(4, view.value().Rows[0].ID);
   EXPECT_EQ("a@x.example", view.value().Rows[0].From);
-  EXPECT_EQ("Hello,\nworld", xml::Decoded(view.value().Rows[0].Body));
+  EXPECT_EQ("Hello,\nworld", view.value().Rows[0].Body);
   EXPECT_TRUE(view.value().Rows[0].Attachments);
 }
 

@@ -12,16 +12,18 @@
 namespace mxarc::models {
 namespace {
 
-// Shaped like a list row: 24 bytes, so neither block size is a power of
-// two in rows.
+// Shaped like a list row: 24 bytes, so no size the memory grows to is a
+// whole number of rows.
 struct Row {
   int32_t id = 0;
   std::string_view text;
 };
 
 using Rows = RowList<Row>;
-constexpr size_t kFirst = Rows::kFirstBlockRows;
-constexpr size_t kBlock = Rows::kBlockRows;
+// Rows in 4 KiB, where the memory starts, and in 64 KiB, from where it is a
+// mapping of its own.
+constexpr size_t kFirst = 4096 / sizeof(Row);
+constexpr size_t kBlock = 65536 / sizeof(Row);
 
 Row rowFor(size_t i) {
   static constexpr std::string_view kTexts[] = {"a", "bc", "", "def"};
@@ -57,27 +59,19 @@ const size_t kSizes[] = {0,
                          kFirst + kBlock + 1,
                          kFirst + 3 * kBlock + 5};
 
-// Filled one row at a time, the list reads like a vector filled the same
-// way, and no row ever moves: the address each row got when it was made is
-// its address at the end.
-TEST(RowList, ReadsLikeAVectorAndRowsStayPut) {
-  static_assert(std::random_access_iterator<Rows::iterator>);
-  static_assert(std::random_access_iterator<Rows::const_iterator>);
+// Filled one row at a time, across every size the memory grows through,
+// the list reads like a vector filled the same way.
+TEST(RowList, ReadsLikeAVector) {
   for (const size_t count : kSizes) {
     SCOPED_TRACE(count);
     std::vector<Row> expected;
-    std::vector<const Row*> made_at;
     Rows rows;
     for (size_t i = 0; i < count; ++i) {
       expected.push_back(rowFor(i));
       Row& row = rows.emplace_back(rowFor(i));
-      made_at.push_back(&row);
       ASSERT_EQ(&row, &rows[i]);
     }
     expectSame(expected, rows);
-    for (size_t i = 0; i < count; ++i) {
-      ASSERT_EQ(made_at[i], &rows[i]) << "row " << i << " moved";
-    }
     // Rows are written to in place, through an index and an iterator.
     if (count != 0) {
       rows[count - 1].id = -1;
@@ -89,10 +83,9 @@ TEST(RowList, ReadsLikeAVectorAndRowsStayPut) {
   }
 }
 
-// A copy holds the same rows in blocks of its own; a move hands the blocks
-// over, so the rows keep their addresses; clear leaves a list that fills
-// again from the start.
-TEST(RowList, CopiesMovesAndClears) {
+// A copy holds the same rows in memory of its own; a move hands the memory
+// over, so the rows keep their addresses.
+TEST(RowList, CopiesAndMoves) {
   for (const size_t count : kSizes) {
     SCOPED_TRACE(count);
     std::vector<Row> expected;
@@ -122,38 +115,6 @@ TEST(RowList, CopiesMovesAndClears) {
     move_assigned.emplace_back(rowFor(98));
     move_assigned = std::move(moved);
     expectSame(expected, move_assigned);
-
-    move_assigned.clear();
-    expectSame({}, move_assigned);
-    move_assigned.emplace_back(rowFor(5));
-    expectSame({rowFor(5)}, move_assigned);
-  }
-}
-
-// Iterators step, jump and compare by position, across block boundaries.
-TEST(RowList, IteratorsJumpAcrossBlocks) {
-  Rows rows;
-  const size_t count = kFirst + 2 * kBlock + 3;
-  for (size_t i = 0; i < count; ++i) rows.emplace_back(rowFor(i));
-  const Rows& read = rows;
-  for (const size_t at : {size_t{0}, kFirst - 1, kFirst, kFirst + kBlock - 1,
-                          kFirst + kBlock, count - 1}) {
-    SCOPED_TRACE(at);
-    const auto offset = static_cast<std::ptrdiff_t>(at);
-    Rows::const_iterator it = read.begin() + offset;
-    EXPECT_EQ(rowFor(at).id, it->id);
-    EXPECT_EQ(rowFor(at).id, read.begin()[offset].id);
-    EXPECT_EQ(offset, it - read.begin());
-    EXPECT_EQ(read.end(), it + (static_cast<std::ptrdiff_t>(count) - offset));
-    if (at != 0) {
-      Rows::const_iterator before = it;
-      --before;
-      EXPECT_EQ(rowFor(at - 1).id, before->id);
-      EXPECT_LT(before, it);
-    }
-    Rows::iterator writable = rows.begin() + offset;
-    Rows::const_iterator read_only = writable;
-    EXPECT_EQ(it, read_only);
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -47,13 +46,6 @@ TEST(ShortText, ComparesAsItsText) {
   ShortText assigned;
   assigned = std::string_view("xy");
   EXPECT_EQ(assigned, "xy");
-}
-
-TEST(ShortText, PrintsAsItsText) {
-  std::ostringstream out;
-  out << ShortText(std::string_view("a b")) << "|" << ShortText();
-  EXPECT_EQ("a b|", out.str());
-  EXPECT_EQ("a b", testing::PrintToString(ShortText(std::string_view("a b"))));
 }
 
 // Sizes at the limit and past it, with views that are never read: only the

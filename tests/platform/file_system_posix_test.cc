@@ -97,7 +97,7 @@ TEST(PosixFileSystem, ReadsALargeFifoToItsEnd) {
     ::_exit(0);
   }
   auto fs = NewSystemFileSystem();
-  Result<std::shared_ptr<FileBytes>> got = fs->ReadFile(path);
+  Result<std::shared_ptr<AnswerBytes>> got = fs->ReadFile(path);
   ::unlink(path.c_str());
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(payload, got.value()->view());
@@ -135,7 +135,7 @@ TEST(PosixFileSystem, ReadsRegularFilesOfEverySizeWhole) {
     SCOPED_TRACE(size);
     const std::string contents = patternOf(size, 23);
     ASSERT_TRUE(writeWhole(path, contents));
-    Result<std::shared_ptr<FileBytes>> got =
+    Result<std::shared_ptr<AnswerBytes>> got =
         NewSystemFileSystem()->ReadFile(path);
     ::unlink(path.c_str());
     ASSERT_TRUE(got.ok()) << got.error().message();
@@ -145,7 +145,8 @@ TEST(PosixFileSystem, ReadsRegularFilesOfEverySizeWhole) {
 
 TEST(PosixFileSystem, FailsToReadAMissingFile) {
   auto fs = NewSystemFileSystem();
-  Result<std::shared_ptr<FileBytes>> got = fs->ReadFile("/nonexistent-mxarc/x");
+  Result<std::shared_ptr<AnswerBytes>> got =
+      fs->ReadFile("/nonexistent-mxarc/x");
   ASSERT_FALSE(got.ok());
   EXPECT_NE(std::string::npos, got.error().message().find("No such file"));
 }

@@ -178,7 +178,7 @@ TEST_F(WindowsFileSystemTest, ReadsFilesByteForByte) {
   for (const std::string& contents : cases) {
     SCOPED_TRACE(contents.substr(0, 20));
     ScratchFile file(contents);
-    Result<std::shared_ptr<FileBytes>> got = fs_->ReadFile(file.Utf8Path());
+    Result<std::shared_ptr<AnswerBytes>> got = fs_->ReadFile(file.Utf8Path());
     ASSERT_TRUE(got.ok()) << got.error().message();
     EXPECT_EQ(contents, got.value()->view());
   }
@@ -191,7 +191,7 @@ TEST_F(WindowsFileSystemTest, ReportsAFileTooLargeForTheMemoryLeft) {
   const std::string path = file.Utf8Path();
   const std::string want =
       "read " + path + ": " + SystemMessage(ERROR_NOT_ENOUGH_MEMORY);
-  Result<std::shared_ptr<FileBytes>> got = Error("not read");
+  Result<std::shared_ptr<AnswerBytes>> got = Error("not read");
   {
     const FailingAllocations failing(32 * 1024);
     got = fs_->ReadFile(path);
@@ -202,7 +202,7 @@ TEST_F(WindowsFileSystemTest, ReportsAFileTooLargeForTheMemoryLeft) {
 
 TEST_F(WindowsFileSystemTest, ReportsAFileThatCannotBeOpened) {
   const std::string path = "C:\\windows\\no-such-file.xml";
-  Result<std::shared_ptr<FileBytes>> got = fs_->ReadFile(path);
+  Result<std::shared_ptr<AnswerBytes>> got = fs_->ReadFile(path);
   ASSERT_FALSE(got.ok());
   const std::string prefix = "open " + path + ": ";
   ASSERT_GT(got.error().message().size(), prefix.size());

@@ -1,68 +1,102 @@
 #include "platform/memory.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <vector>
+#include <gtest/gtest.h>
 
-#include "gtest/gtest.h"
+#include <algorithm>
+#include <cstddef>
+#include <string>
 
 namespace mxarc::platform {
 namespace {
 
-struct Row {
-  int32_t id;
-  const char* text;
-  size_t size;
-};
+constexpr size_t kMiB = size_t{1} << 20;
 
-// Arrays of every size hold what was put in them while they grow, and a
-// block of 64 KiB or more starts on a 2 MiB boundary, where huge pages can
-// back it from its first byte.
-TEST(HugePageAllocator, KeepsRowsAndAlignsLargeBlocks) {
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  for (const size_t count :
-       {size_t{1}, size_t{1000}, size_t{5000}, size_t{200000}}) {
-    SCOPED_TRACE(count);
-    std::vector<Row, HugePageAllocator<Row>> rows;
-    for (size_t i = 0; i < count; ++i) {
-      rows.push_back({static_cast<int32_t>(i), nullptr, i * 3});
+// Bytes that differ from one position to the next, so that a piece copied
+// to the wrong place shows.
+std::string pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>('a' + (i * 7 + i / 4093) % 26);
+  }
+  return bytes;
+}
+
+TEST(AnswerBytes, AppendsAcrossEveryStepOfGrowth) {
+  // Pieces of odd sizes, so that they straddle the end of the room: the
+  // heap, the move out of it, and several quarters after it.
+  const size_t sizes[] = {0,     1,        4095,     65535,
+                          65536, kMiB - 1, kMiB + 1, 9 * kMiB + 3};
+  for (size_t size : sizes) {
+    SCOPED_TRACE(size);
+    const std::string want = pattern(size);
+    AnswerBytes bytes;
+    for (size_t at = 0; at < size; at += 65521) {
+      const size_t piece = size - at < 65521 ? size - at : 65521;
+      ASSERT_TRUE(bytes.Append(want.data() + at, piece));
     }
-    for (size_t i = 0; i < count; ++i) {
-      ASSERT_EQ(static_cast<int32_t>(i), rows[i].id);
-      ASSERT_EQ(i * 3, rows[i].size);
-    }
-    if (rows.capacity() * sizeof(Row) >= 64 * 1024) {
-      EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(rows.data()) % kHugePage);
-    }
-    std::vector<Row, HugePageAllocator<Row>> copy = rows;
-    EXPECT_EQ(rows.size(), copy.size());
+    EXPECT_EQ(want, bytes.view());
   }
 }
 
-// Blocks of whole huge pages are all there to write, start on a huge page
-// boundary where the system has huge pages, and each can go back alone.
-TEST(AllocateHugePages, GivesWritableAlignedBlocks) {
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  const bool huge_pages = HugePageBlockSize(kHugePagesFrom) != kHugePagesFrom;
-  std::vector<char*> blocks;
-  for (const size_t size :
-       {size_t{1}, kHugePageSize - 24, kHugePageSize, kHugePageSize + 1}) {
-    SCOPED_TRACE(size);
-    char* block = static_cast<char*>(AllocateHugePages(size));
-    ASSERT_NE(nullptr, block);
-    block[size - 1] = 'z';
-    block[0] = 'a';
-    EXPECT_EQ(size == 1 ? 'a' : 'z', block[size - 1]);
-    if (huge_pages) {
-      EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(block) % kHugePage);
+// The way the readers fill it: room asked for ahead, then written into.
+TEST(AnswerBytes, KeepsTheBytesWhenReservedThenExtended) {
+  const std::string want = pattern(3 * kMiB + 17);
+  AnswerBytes bytes;
+  ASSERT_TRUE(bytes.Reserve(1000));
+  EXPECT_GE(bytes.RoomLeft(), 1000u);
+  size_t at = 0;
+  while (at < want.size()) {
+    if (bytes.RoomLeft() == 0) {
+      ASSERT_TRUE(bytes.Extend());
     }
-    blocks.push_back(block);
+    const size_t room = bytes.RoomLeft();
+    const size_t piece = want.size() - at < room ? want.size() - at : room;
+    want.copy(bytes.Room(), piece, at);
+    bytes.Grow(piece);
+    at += piece;
   }
-  FreeHugePages(blocks[1], kHugePageSize - 24);
-  EXPECT_EQ('a', blocks[2][0]);
-  FreeHugePages(blocks[0], 1);
-  FreeHugePages(blocks[2], kHugePageSize);
-  FreeHugePages(blocks[3], kHugePageSize + 1);
+  EXPECT_EQ(want, bytes.view());
+}
+
+TEST(AnswerBytes, CopiesAText) {
+  EXPECT_EQ("", AnswerBytes::Copy("")->view());
+  EXPECT_EQ("abc", AnswerBytes::Copy("abc")->view());
+}
+
+// Small blocks double from 4 KiB; from 64 KiB on each step adds a quarter,
+// and not much more: growth by doubling would hold the old block and one
+// twice its size side by side.
+TEST(GrowingMemory, GrowsByDoublingThenByAQuarter) {
+  GrowingMemory memory;
+  size_t capacity = 0;
+  for (int step = 0; step < 24; ++step) {
+    SCOPED_TRACE(step);
+    ASSERT_TRUE(memory.Extend(capacity));
+    const size_t grown = memory.capacity();
+    const size_t least = capacity < 65536 ? std::max<size_t>(2 * capacity, 4096)
+                                          : capacity + capacity / 4;
+    EXPECT_GE(grown, least);
+    // Rounded up to whole huge pages on Linux, to 64 KiB steps on Windows.
+    EXPECT_LE(grown, least + 2 * kMiB);
+    capacity = grown;
+  }
+}
+
+// What a block held is kept when it grows, moves between kinds of memory
+// and is moved to another owner.
+TEST(GrowingMemory, KeepsWhatItHoldsWhenItGrowsAndMoves) {
+  GrowingMemory memory;
+  const std::string want = pattern(3000);
+  ASSERT_TRUE(memory.Reserve(want.size(), 0));
+  want.copy(memory.data(), want.size());
+  ASSERT_TRUE(memory.Reserve(5 * kMiB, want.size()));
+  EXPECT_EQ(want, std::string_view(memory.data(), want.size()));
+  GrowingMemory moved(std::move(memory));
+  EXPECT_EQ(want, std::string_view(moved.data(), want.size()));
+  EXPECT_EQ(nullptr, memory.data());  // NOLINT(bugprone-use-after-move)
+  GrowingMemory assigned;
+  assigned = std::move(moved);
+  EXPECT_EQ(want, std::string_view(assigned.data(), want.size()));
 }
 
 }  // namespace

@@ -6,10 +6,9 @@
 #include <string>
 
 #include "models/messages.h"
-#include "platform/file_bytes.h"
+#include "platform/memory.h"
 #include "reference/reference_reader.h"
 #include "text/quote.h"
-#include "xml/markup.h"
 
 namespace mxarc::reference {
 namespace {
@@ -66,7 +65,7 @@ void compareHeader(Comparison& comparison, const Record& record,
 std::string listDifference(std::string_view document) {
   models::ListMessagesResponse record;
   const Result<void> decoded =
-      record.FromXML(platform::BytesInMemory(std::string(document)));
+      record.FromXML(platform::AnswerBytes::Copy(document));
   const Result<ListAnswer> reference = ReadListAnswer(document);
   Comparison comparison("list");
   if (!compareOutcome(comparison, decoded, reference)) {
@@ -87,7 +86,7 @@ std::string listDifference(std::string_view document) {
 std::string viewDifference(std::string_view document) {
   models::ViewMessageResponse record;
   const Result<void> decoded =
-      record.FromXML(platform::BytesInMemory(std::string(document)));
+      record.FromXML(platform::AnswerBytes::Copy(document));
   const Result<ViewAnswer> reference = ReadViewAnswer(document);
   Comparison comparison("view");
   if (!compareOutcome(comparison, decoded, reference)) {
@@ -102,7 +101,7 @@ std::string viewDifference(std::string_view document) {
     comparison.Field(rowName(i, "From"), std::string(a.From), b.From);
     comparison.Field(rowName(i, "To"), std::string(a.To), b.To);
     comparison.Field(rowName(i, "Subject"), std::string(a.Subject), b.Subject);
-    comparison.Field(rowName(i, "Body"), xml::Decoded(a.Body), b.Body);
+    comparison.Field(rowName(i, "Body"), std::string(a.Body), b.Body);
     comparison.Field(rowName(i, "BodyType"), std::string(a.BodyType),
                      b.BodyType);
     comparison.Field(rowName(i, "Attachments"), a.Attachments, b.Attachments);

@@ -1,71 +1,43 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
+#include <string_view>
+#include <vector>
 
+#include "cell_rows.h"
 #include "table/result_table.h"
-#include "text/east_asian_mode.h"
 
 namespace mxarc::table {
 namespace {
 
-// A copy shares the original's text blocks. Both then grew into the same
-// free bytes, and the copy's "copy" overwrote the start of the original's
-// "original", which printed as "copyinal".
-TEST(ResultTableCopy, GrowsApartFromItsOriginal) {
-  ResultTable original;
-  original.AddRow({"first"});
-  ResultTable copy = original;
-  original.AddRow({std::string("original")});
-  copy.AddRow({std::string("copy")});
-  ResultTable assigned;
-  assigned = original;
-  assigned.AddRow({std::string("assigned")});
+// A carriage return inside a UTF-8 sequence: the cell shows the sequence
+// whole once the carriage return is dropped, so it is measured (and, in a
+// heading, upper-cased) whole. Measured byte by byte, "\xD5\r\xAC" counted
+// two columns for the one of U+056C, and the data line came out one column
+// short of its borders.
+TEST(ResultTableFuzzRegressions, JoinsASequenceSplitByACarriageReturn) {
+  ResultTable data_table;
+  data_table.AddHeader({"T"});
+  EXPECT_EQ(
+      "+---+\n"
+      "| T |\n"
+      "+---+\n"
+      "| \u056C |\n"
+      "| \u00E9 |\n"
+      "+---+\n",
+      Printed(data_table, {{"\xD5\r\xAC"}, {"\xC3\r\r\xA9"}}));
 
-  EXPECT_EQ(R"(+----------+
-|          |
-+----------+
-| first    |
-| original |
-+----------+
-)",
-            original.Render());
-  EXPECT_EQ(R"(+-------+
-|       |
-+-------+
-| first |
-| copy  |
-+-------+
-)",
-            copy.Render());
-  EXPECT_EQ(R"(+----------+
-|          |
-+----------+
-| first    |
-| original |
-| assigned |
-+----------+
-)",
-            assigned.Render());
-}
-
-// A table moved away from must not write into the blocks it handed over.
-TEST(ResultTableCopy, MovedFromTableLeavesTheNewOwnerAlone) {
-  ResultTable source;
-  source.AddRow({"kept"});
-  ResultTable moved = std::move(source);
-  moved.AddRow({std::string("next")});
-  // Reusing a moved-from table is allowed; it starts over on its own.
-  source.AddRow({std::string("other")});
-
-  EXPECT_EQ(R"(+------+
-|      |
-+------+
-| kept |
-| next |
-+------+
-)",
-            moved.Render());
+  ResultTable heading_table;
+  heading_table.AddHeader({"\xC3\r\xA9"});
+  heading_table.AddFooter({"\xD5\r\xAC"});
+  EXPECT_EQ(
+      "+---+\n"
+      "| \u00C9 |\n"
+      "+---+\n"
+      "+---+\n"
+      "| \u053C |\n"
+      "+---+\n",
+      Printed(heading_table, {}));
 }
 
 }  // namespace

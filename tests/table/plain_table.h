@@ -11,12 +11,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "cell_rows.h"
 #include "table/result_table.h"
 #include "text/east_asian_mode.h"
 #include "text/unicode.h"
@@ -269,49 +269,14 @@ inline std::string Render(const PlainTable& table, text::EastAsianMode mode) {
   return out;
 }
 
-// The same table as a ResultTable that keeps its rows (texts copied, or
-// borrowed from `table`, which must then outlive it).
-inline std::vector<CellValue> ValuesOf(const PlainRow& row, bool borrowed) {
-  std::vector<CellValue> values;
-  for (const PlainCell& cell : row) {
-    if (const auto* signed_number = std::get_if<int64_t>(&cell)) {
-      values.emplace_back(*signed_number);
-    } else if (const auto* unsigned_number = std::get_if<uint64_t>(&cell)) {
-      values.emplace_back(*unsigned_number);
-    } else if (borrowed) {
-      values.push_back(CellValue::Borrowed(std::get<std::string>(cell)));
-    } else {
-      values.emplace_back(std::get<std::string>(cell));
-    }
-  }
-  return values;
-}
-
-inline ResultTable StoredTable(const PlainTable& table,
-                               text::EastAsianMode mode, bool borrowed) {
+// The same table printed by ResultTable, its data rows handed over by
+// CellRows the way the commands hand theirs.
+inline std::string PrintedByResultTable(const PlainTable& table,
+                                        text::EastAsianMode mode) {
   ResultTable out(mode);
-  out.AddHeader(ValuesOf(table.header, borrowed));
-  for (const PlainRow& row : table.rows) out.AddRow(ValuesOf(row, borrowed));
-  if (table.footer) out.AddFooter(ValuesOf(*table.footer, borrowed));
-  return out;
-}
-
-// The table's data rows as a RowSource, each row filled afresh on every
-// call, as the commands do.
-inline std::string RenderFromSource(const PlainTable& table,
-                                    text::EastAsianMode mode) {
-  ResultTable out(mode);
-  out.AddHeader(ValuesOf(table.header, false));
-  if (table.footer) out.AddFooter(ValuesOf(*table.footer, false));
-  size_t most = 0;
-  for (const PlainRow& row : table.rows) most = std::max(most, row.size());
-  RowsFrom rows(
-      table.rows.size(), most, [&](size_t i, std::span<CellValue> cells) {
-        const std::vector<CellValue> values = ValuesOf(table.rows[i], true);
-        std::copy(values.begin(), values.end(), cells.begin());
-        return values.size();
-      });
-  return out.Render(rows);
+  SetHeading(out, Heading::kHeader, table.header);
+  if (table.footer) SetHeading(out, Heading::kFooter, *table.footer);
+  return Printed(out, table.rows);
 }
 
 }  // namespace mxarc::table::plain

@@ -1,4 +1,4 @@
-#include "xml/tokenizer.h"
+#include "xml/reader.h"
 
 #include <gtest/gtest.h>
 
@@ -9,70 +9,89 @@
 #include <string_view>
 #include <vector>
 
+#include "xml/index.h"
+#include "xml/text.h"
+
 namespace mxarc::xml {
 namespace {
 
-// Reads the whole document and writes each token in a compact form:
-// <p:x> and </x> for elements, "text" for character data, !text! for a
-// comment, ?target|body? for a processing instruction, <!text> for a
-// directive; a failure ends the list with "error: " and its text. Texts are
-// written as they decode. Text runs are searched as `scanning` says; with
-// `text_elements`, every element that ReadTextElement takes is read with it
-// and written as the three tokens it stands for.
-std::string tokens(std::string_view document,
-                   Tokenizer::Scanning scanning = Tokenizer::Scanning::kBulk,
-                   bool text_elements = false) {
-  Tokenizer reader(document, scanning);
+// What a text reads as.
+std::string decoded(std::string_view text, bool cdata) {
+  std::string out(text);
+  out.resize(cdata ? DecodeCdata(text.data(), text.size(), out.data())
+                   : DecodeCharData(text.data(), text.size(), out.data()));
+  return out;
+}
+
+// Writes what the reader hands out in a compact form: <p:x> and </x> for
+// elements, "text" for character data and CDATA sections (as they read),
+// !text! for a comment, ?target|body? for a processing instruction, <!text>
+// for a directive, each followed by a space.
+class Printer {
+ public:
+  void StartElement(const Name& name, size_t /*content*/) {
+    std::string whole(name.prefix);
+    if (!whole.empty()) whole += ':';
+    whole += name.local;
+    add({"<", whole, "> "});
+    open_.push_back(whole);
+  }
+  bool EndElement(size_t /*content_end*/) {
+    add({"</", open_.back(), "> "});
+    open_.pop_back();
+    return true;
+  }
+  void CharData(std::string_view text, bool /*changed*/) {
+    add({"\"", decoded(text, false), "\" "});
+  }
+  bool PlainTextElement(const Name& name, std::string_view text,
+                        bool /*printable*/) {
+    StartElement(name, 0);
+    if (!text.empty()) CharData(text, false);
+    return EndElement(0);
+  }
+  void Cdata(std::string_view text, bool /*changed*/) {
+    add({"\"", decoded(text, true), "\" "});
+  }
+  void Comment(std::string_view body) { add({"!", body, "! "}); }
+  void ProcInst(std::string_view target, std::string_view body) {
+    add({"?", target, "|", body, "? "});
+  }
+  void Directive(std::string_view body) { add({"<!", body, "> "}); }
+
   std::string out;
+
+ private:
   // Appends piece by piece: GCC 12 at -O3 reports a false overlapping copy
   // (-Wrestrict) for a literal + std::string chain.
-  const auto add = [&out](std::initializer_list<std::string_view> pieces) {
-    for (std::string_view piece : pieces) out += piece;
-  };
-  Token t;
-  for (;;) {
-    if (text_elements) {
-      std::string_view element;
-      const Tokenizer::Outcome outcome = reader.ReadTextElement(&element, &t);
-      if (outcome == Tokenizer::Outcome::kFailed) {
-        return out + "<" + std::string(element) +
-               "> error: " + reader.error().message();
-      }
-      if (outcome == Tokenizer::Outcome::kRead) {
-        add({"<", element, "> "});
-        if (!t.text.empty()) add({"\"", Decoded({t.text, t.form}), "\" "});
-        add({"</", element, "> "});
-        continue;
-      }
-    }
-    if (!reader.Read(&t)) return out + "error: " + reader.error().message();
-    std::string name(t.name.prefix);
-    if (!name.empty()) name += ':';
-    name += t.name.local;
-    switch (t.kind) {
-      case TokenKind::kEndOfDocument:
-        return out;
-      case TokenKind::kStartElement:
-        add({"<", name, ">"});
-        break;
-      case TokenKind::kEndElement:
-        add({"</", name, ">"});
-        break;
-      case TokenKind::kCharData:
-        add({"\"", Decoded({t.text, t.form}), "\""});
-        break;
-      case TokenKind::kComment:
-        add({"!", t.text, "!"});
-        break;
-      case TokenKind::kProcInst:
-        add({"?", name, "|", t.text, "?"});
-        break;
-      case TokenKind::kDirective:
-        add({"<!", t.text, ">"});
-        break;
-    }
-    out += ' ';
+  void add(std::initializer_list<std::string_view> pieces) {
+    for (const std::string_view piece : pieces) out += piece;
   }
+
+  std::vector<std::string> open_;
+};
+
+// Reads the whole document with the first stage's `kernel` and writes what
+// the reader hands out (see Printer); a failure ends the list with "error: "
+// and its text.
+std::string tokens(std::string_view document,
+                   Index::Kernel kernel = Index::Kernel::kPlain) {
+  Reader reader(document, kernel);
+  Printer printer;
+  if (!reader.Read(printer)) {
+    return printer.out + "error: " + reader.error().message();
+  }
+  return printer.out;
+}
+
+// The kernels this processor runs.
+std::vector<Index::Kernel> kernels() {
+  std::vector<Index::Kernel> all;
+  for (const Index::Kernel kernel :
+       {Index::Kernel::kPlain, Index::Kernel::kSse2, Index::Kernel::kAvx2}) {
+    if (index_internal::Runs(kernel)) all.push_back(kernel);
+  }
+  return all;
 }
 
 struct Case {
@@ -83,16 +102,13 @@ struct Case {
 void check(const Case* begin, const Case* end) {
   for (const Case* c = begin; c != end; ++c) {
     SCOPED_TRACE(testing::Message() << "document: " << c->document);
-    EXPECT_EQ(c->expected, tokens(c->document));
-    EXPECT_EQ(c->expected, tokens(c->document, Tokenizer::Scanning::kScalar));
-    EXPECT_EQ(c->expected,
-              tokens(c->document, Tokenizer::Scanning::kBulk, true));
-    EXPECT_EQ(c->expected,
-              tokens(c->document, Tokenizer::Scanning::kScalar, true));
+    for (const Index::Kernel kernel : kernels()) {
+      EXPECT_EQ(c->expected, tokens(c->document, kernel));
+    }
   }
 }
 
-TEST(XmlTokenizer, ReadsWellFormedDocuments) {
+TEST(XmlReader, ReadsWellFormedDocuments) {
   static const Case cases[] = {
       {"<r/>", "<r> </r> "},
       {"<r></r>", "<r> </r> "},
@@ -125,7 +141,7 @@ TEST(XmlTokenizer, ReadsWellFormedDocuments) {
   check(std::begin(cases), std::end(cases));
 }
 
-TEST(XmlTokenizer, HandsOutEverythingBeforeTheRoot) {
+TEST(XmlReader, HandsOutEverythingBeforeTheRoot) {
   static const Case cases[] = {
       {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r/>",
        "?xml| version=\"1.0\" encoding=\"UTF-8\"? \"\n\" <r> </r> "},
@@ -142,7 +158,7 @@ TEST(XmlTokenizer, HandsOutEverythingBeforeTheRoot) {
   check(std::begin(cases), std::end(cases));
 }
 
-TEST(XmlTokenizer, StopsAtTheRootsEndTag) {
+TEST(XmlReader, StopsAtTheRootsEndTag) {
   static const Case cases[] = {
       {"<r/>garbage <<<&bogus; \xFF", "<r> </r> "},
       {"<r></r></x>", "<r> </r> "},
@@ -151,7 +167,7 @@ TEST(XmlTokenizer, StopsAtTheRootsEndTag) {
   check(std::begin(cases), std::end(cases));
 }
 
-TEST(XmlTokenizer, NormalisesLiteralLineEndsOnly) {
+TEST(XmlReader, NormalisesLiteralLineEndsOnly) {
   static const Case cases[] = {
       {"<r>a\r\nb\rc\n\rd</r>", "<r> \"a\nb\nc\n\nd\" </r> "},
       {"<r>a&#13;b&#13;&#10;c&#xD;\nd</r>", "<r> \"a\rb\r\nc\r\nd\" </r> "},
@@ -161,7 +177,7 @@ TEST(XmlTokenizer, NormalisesLiteralLineEndsOnly) {
   check(std::begin(cases), std::end(cases));
 }
 
-TEST(XmlTokenizer, ChecksTheDeclaration) {
+TEST(XmlReader, ChecksTheDeclaration) {
   static const Case cases[] = {
       {"<?xml version='1.0' encoding='utf-8'?><r/>",
        "?xml| version='1.0' encoding='utf-8'? <r> </r> "},
@@ -196,7 +212,7 @@ TEST(XmlTokenizer, ChecksTheDeclaration) {
   check(std::begin(cases), std::end(cases));
 }
 
-TEST(XmlTokenizer, ChecksProcessingInstructionsAndDeclarationsInPlace) {
+TEST(XmlReader, ChecksProcessingInstructionsAndDeclarationsInPlace) {
   static const Case cases[] = {
       {"<r><?xml-stylesheet href='a'?><?xmlx?><?pi?></r>",
        "<r> ?xml-stylesheet| href='a'? ?xmlx|? ?pi|? </r> "},
@@ -229,7 +245,7 @@ TEST(XmlTokenizer, ChecksProcessingInstructionsAndDeclarationsInPlace) {
   check(std::begin(cases), std::end(cases));
 }
 
-TEST(XmlTokenizer, ReportsEofBeforeAnyElement) {
+TEST(XmlReader, ReportsEofBeforeAnyElement) {
   static const Case cases[] = {
       {"", "error: EOF"},
       {"<?xml version=\"1.0\"?>", "?xml| version=\"1.0\"? error: EOF"},
@@ -239,7 +255,7 @@ TEST(XmlTokenizer, ReportsEofBeforeAnyElement) {
   check(std::begin(cases), std::end(cases));
 }
 
-TEST(XmlTokenizer, RejectsMalformedDocuments) {
+TEST(XmlReader, RejectsMalformedDocuments) {
   static const Case cases[] = {
       // Unfinished input.
       {"<r>", "<r> error: XML syntax error on line 1: unexpected EOF"},
@@ -384,7 +400,7 @@ TEST(XmlTokenizer, RejectsMalformedDocuments) {
   check(std::begin(cases), std::end(cases));
 }
 
-TEST(XmlTokenizer, CountsTheLineOfTheFault) {
+TEST(XmlReader, CountsTheLineOfTheFault) {
   static const Case cases[] = {
       {"\n\n<r>\n&bogus;\n</r>",
        "\"\n\n\" <r> error: XML syntax error on line 4: invalid character "
@@ -412,7 +428,7 @@ TEST(XmlTokenizer, CountsTheLineOfTheFault) {
   check(std::begin(cases), std::end(cases));
 }
 
-TEST(XmlTokenizer, AcceptsDistinctAttributesSeparatedBySpace) {
+TEST(XmlReader, AcceptsDistinctAttributesSeparatedBySpace) {
   static const Case cases[] = {
       {"<r a='1' b='2'/>", "<r> </r> "},
       {"<r a='1'\tb='2'\r\nc='3'\nd='4'/>", "<r> </r> "},
@@ -428,7 +444,7 @@ TEST(XmlTokenizer, AcceptsDistinctAttributesSeparatedBySpace) {
   check(std::begin(cases), std::end(cases));
 }
 
-TEST(XmlTokenizer, RejectsRepeatedAttributesAndMissingSpaceBetweenThem) {
+TEST(XmlReader, RejectsRepeatedAttributesAndMissingSpaceBetweenThem) {
   static const Case cases[] = {
       {"<doc a=\"1\" a=\"2\"/>",
        "error: XML syntax error on line 1: attribute a repeated in element "
@@ -469,7 +485,7 @@ TEST(XmlTokenizer, RejectsRepeatedAttributesAndMissingSpaceBetweenThem) {
   check(std::begin(cases), std::end(cases));
 }
 
-TEST(XmlTokenizer, FindsARepeatAmongManyAttributes) {
+TEST(XmlReader, FindsARepeatAmongManyAttributes) {
   // Twenty names go past the few that are compared one by one.
   std::string twenty = "<r";
   for (int i = 0; i < 20; ++i) twenty += " a" + std::to_string(i) + "='v'";
@@ -500,7 +516,7 @@ TEST(XmlTokenizer, FindsARepeatAmongManyAttributes) {
   }
 }
 
-TEST(XmlTokenizer, RejectsInvalidUtf8Anywhere) {
+TEST(XmlReader, RejectsInvalidUtf8Anywhere) {
   static const Case cases[] = {
       {"\xFF<r/>", "error: XML syntax error on line 1: invalid UTF-8"},
       {"<r\xFF/>", "error: XML syntax error on line 1: invalid UTF-8"},
@@ -524,53 +540,106 @@ TEST(XmlTokenizer, RejectsInvalidUtf8Anywhere) {
 }
 
 // The reader hands out every text as a view into the document; a text that
-// references or carriage returns change comes as written, with the form that
-// says how it decodes.
-TEST(XmlTokenizer, KeepsMarkupOfChangedTexts) {
-  struct MarkupCase {
+// references or carriage returns change comes as written, flagged, and
+// decodes to what it reads as.
+TEST(XmlReader, KeepsChangedTextsAsWritten) {
+  struct TextCase {
     std::string_view document;
     std::string_view bytes;
-    TextForm form;
+    bool cdata;
+    bool changed;
     std::string_view decoded;
   };
-  const MarkupCase cases[] = {
-      {"<r>plain</r>", "plain", TextForm::kPlain, "plain"},
-      {"<r>a\r\nb</r>", "a\r\nb", TextForm::kCharDataMarkup, "a\nb"},
-      {"<r>a\rb&#10;c&amp;d\r\r\ne</r>", "a\rb&#10;c&amp;d\r\r\ne",
-       TextForm::kCharDataMarkup, "a\nb\nc&d\n\ne"},
-      {"<r><![CDATA[x\r\ny\rz&amp;]]></r>", "x\r\ny\rz&amp;",
-       TextForm::kCdataMarkup, "x\ny\nz&amp;"},
-      {"<r><![CDATA[a&lt;b]]></r>", "a&lt;b", TextForm::kPlain, "a&lt;b"},
+  const TextCase cases[] = {
+      {"<r>plain</r>", "plain", false, false, "plain"},
+      {"<r>a\r\nb</r>", "a\r\nb", false, true, "a\nb"},
+      {"<r>a\rb&#10;c&amp;d\r\r\ne</r>", "a\rb&#10;c&amp;d\r\r\ne", false, true,
+       "a\nb\nc&d\n\ne"},
+      {"<r><![CDATA[x\r\ny\rz&amp;]]></r>", "x\r\ny\rz&amp;", true, true,
+       "x\ny\nz&amp;"},
+      {"<r><![CDATA[a&lt;b]]></r>", "a&lt;b", true, false, "a&lt;b"},
       {"<r>&#xE9;&lt;&#13;&#0065;&#x10FFFF;</r>",
-       "&#xE9;&lt;&#13;&#0065;&#x10FFFF;", TextForm::kCharDataMarkup,
+       "&#xE9;&lt;&#13;&#0065;&#x10FFFF;", false, true,
        "\xC3\xA9<\rA\xF4\x8F\xBF\xBF"},
-      {"<r>\r\r\r&#10;\n</r>", "\r\r\r&#10;\n", TextForm::kCharDataMarkup,
-       "\n\n\n\n\n"},
-      {"<r>&quot;&apos;&gt;\r</r>", "&quot;&apos;&gt;\r",
-       TextForm::kCharDataMarkup, "\"'>\n"},
-      {"<r>&amp;amp;&lt;&gt;&amp;</r>", "&amp;amp;&lt;&gt;&amp;",
-       TextForm::kCharDataMarkup, "&amp;<>&"},
+      {"<r>\r\r\r&#10;\n</r>", "\r\r\r&#10;\n", false, true, "\n\n\n\n\n"},
+      {"<r>&quot;&apos;&gt;\r</r>", "&quot;&apos;&gt;\r", false, true,
+       "\"'>\n"},
+      {"<r>&amp;amp;&lt;&gt;&amp;</r>", "&amp;amp;&lt;&gt;&amp;", false, true,
+       "&amp;<>&"},
   };
-  for (const MarkupCase& c : cases) {
+  // Keeps the one text of the root.
+  struct OneText : Printer {
+    void CharData(std::string_view text, bool changed) {
+      keep(text, false, changed);
+    }
+    void Cdata(std::string_view text, bool changed) {
+      keep(text, true, changed);
+    }
+    bool PlainTextElement(const Name& /*name*/, std::string_view text,
+                          bool /*printable*/) {
+      keep(text, false, false);
+      return true;
+    }
+    void keep(std::string_view text, bool cdata, bool changed) {
+      bytes = text;
+      is_cdata = cdata;
+      is_changed = changed;
+    }
+    std::string_view bytes;
+    bool is_cdata = false;
+    bool is_changed = false;
+  };
+  for (const TextCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "document: " << c.document);
-    Tokenizer reader(c.document);
-    Token token;
-    ASSERT_TRUE(reader.Read(&token));
-    ASSERT_TRUE(reader.Read(&token));
-    ASSERT_EQ(TokenKind::kCharData, token.kind);
-    EXPECT_EQ(c.bytes, token.text);
+    Reader reader(c.document);
+    OneText text;
+    ASSERT_TRUE(reader.Read(text));
+    EXPECT_EQ(c.bytes, text.bytes);
     EXPECT_EQ(c.document.find(c.bytes),
-              static_cast<size_t>(token.text.data() - c.document.data()));
-    EXPECT_EQ(c.form, token.form);
-    EXPECT_EQ(c.decoded, Decoded({token.text, token.form}));
+              static_cast<size_t>(text.bytes.data() - c.document.data()));
+    EXPECT_EQ(c.cdata, text.is_cdata);
+    EXPECT_EQ(c.changed, text.is_changed);
+    EXPECT_EQ(c.decoded, decoded(text.bytes, text.is_cdata));
   }
 }
 
-// Elements next to what ReadTextElement takes: whatever it leaves must read
-// as ever, and a fault in a text it takes must read as Read() gives it
-// (check() holds every reader, with and without the one-step read, to the
-// same tokens).
-TEST(XmlTokenizer, ReadsTextElementsInOneStepOrNotAtAll) {
+// A decoded text is written over the bytes it was read from: the decoders
+// work in place as well as into a copy.
+TEST(XmlText, DecodesInPlace) {
+  struct DecodeCase {
+    std::string_view written;
+    std::string_view reads;
+  };
+  const DecodeCase char_data[] = {
+      {"", ""},
+      {"a&lt;b&gt;c&amp;d&quot;e&apos;f", "a<b>c&d\"e'f"},
+      {"&#x10FFFF;&#65;&#xe9;\r\n\r",
+       "\xF4\x8F\xBF\xBF"
+       "A\xC3\xA9\n\n"},
+      {"x\r\r\ny", "x\n\ny"},
+  };
+  for (const DecodeCase& c : char_data) {
+    SCOPED_TRACE(c.written);
+    std::string text(c.written);
+    text.resize(DecodeCharData(text.data(), text.size(), text.data()));
+    EXPECT_EQ(c.reads, text);
+  }
+  std::string cdata = "a&amp;\r\nb\r";
+  cdata.resize(DecodeCdata(cdata.data(), cdata.size(), cdata.data()));
+  EXPECT_EQ("a&amp;\nb\n", cdata);
+  // An element's whole content: texts and CDATA sections, decoded, one
+  // after another; comments, processing instructions and nested elements
+  // give nothing, whatever '<' and '>' they hold.
+  std::string content =
+      "a&lt;<!-- <x> -->b<?p >?><![CDATA[<c>&amp;\r\n]]><e a='>'>x<f/>"
+      "<![CDATA[</e>]]>y</e>d\r<g/>";
+  content.resize(DecodeContent(content.data(), content.size(), content.data()));
+  EXPECT_EQ("a<b<c>&amp;\nd\n", content);
+}
+
+// Elements that hold only text, or texts and CDATA sections, next to those
+// that hold more.
+TEST(XmlReader, ReadsElementsOfTextAndTheirNeighbours) {
   const Case cases[] = {
       {"<a><b><![CDATA[x<&]]></b><c><![CDATA[]]></c><d><![CDATA[\r\n]]></d>"
        "<e><![CDATA[p]]>q</e><f><![CDATA[p]]><![CDATA[q]]></f></a>",
@@ -632,12 +701,10 @@ TEST(XmlTokenizer, ReadsTextElementsInOneStepOrNotAtAll) {
   check(std::begin(cases), std::end(cases));
 }
 
-// Valid fields of each form the one-step read takes (text, one CDATA
-// section) or meets and leaves to Read() (text and CDATA mixed, no text),
-// each broken at every markup byte by deleting, doubling or replacing it:
-// the one-step read must give exactly the tokens, or the fault, that Read()
-// gives alone.
-TEST(XmlTokenizer, OneStepReadGivesWhatReadGivesForNearMisses) {
+// Fields of each form a row holds (text, one CDATA section, both mixed, no
+// text), each broken at every markup byte by deleting, doubling or replacing
+// it: every kernel reads the result alike, faults and their lines included.
+TEST(XmlReader, EveryKernelReadsNearMissesAlike) {
   static const std::string_view fields[] = {
       "<f>x&amp;y;</f>",         "<f>&#65;[]</f>",
       "<f><![CDATA[x]y;]]></f>", "<f>x<![CDATA[y]]></f>",
@@ -657,17 +724,19 @@ TEST(XmlTokenizer, OneStepReadGivesWhatReadGivesForNearMisses) {
       for (const std::string& b : broken) {
         const std::string document = "<r>" + b + "<g>z</g></r>";
         SCOPED_TRACE(testing::Message() << "document: " << document);
-        EXPECT_EQ(tokens(document),
-                  tokens(document, Tokenizer::Scanning::kBulk, true));
+        const std::string plain = tokens(document);
+        for (const Index::Kernel kernel : kernels()) {
+          EXPECT_EQ(plain, tokens(document, kernel));
+        }
       }
     }
   }
 }
 
 // A document cut short after each of its bytes, in an exact-size buffer so
-// that AddressSanitizer sees any read past the end: every reader stops at
-// the end with the fault of an unfinished document, on the last line.
-TEST(XmlTokenizer, ReportsTheEndOfEveryCutDocument) {
+// that AddressSanitizer sees any read past the end: the reader stops at the
+// end with the fault of an unfinished document, on the last line.
+TEST(XmlReader, ReportsTheEndOfEveryCutDocument) {
   constexpr std::string_view kDocument =
       "<r a='1'\n b =\n\"2\"><s\n/><t x='y'>t&amp;\n</t\n><![CDATA[c\n]]>"
       "<!--c\n--><?p d\n?><u>v</u></r>";
@@ -687,72 +756,52 @@ TEST(XmlTokenizer, ReportsTheEndOfEveryCutDocument) {
           std::to_string(1 + std::count(cut.begin(), cut.end(), '\n')) +
           (in_cdata ? ": unexpected EOF in CDATA section" : ": unexpected EOF");
     }
-    for (const Tokenizer::Scanning scanning :
-         {Tokenizer::Scanning::kBulk, Tokenizer::Scanning::kScalar}) {
-      for (const bool text_elements : {false, true}) {
-        const std::string read = tokens(document, scanning, text_elements);
-        const size_t error = read.rfind("error: ");
-        ASSERT_NE(std::string::npos, error) << read;
-        EXPECT_EQ(expected, read.substr(error + 7));
-      }
+    for (const Index::Kernel kernel : kernels()) {
+      const std::string read = tokens(document, kernel);
+      const size_t error = read.rfind("error: ");
+      ASSERT_NE(std::string::npos, error) << read;
+      EXPECT_EQ(expected, read.substr(error + 7));
     }
   }
 }
 
-// A fault inside a text that the one-step read takes is its own failure,
-// not a read left to Read().
-TEST(XmlTokenizer, OneStepReadFailsOnAFaultInItsText) {
-  Tokenizer reader("<a>\n<b>x&bad;y</b></a>");
-  Token token;
-  ASSERT_TRUE(reader.Read(&token));
-  ASSERT_TRUE(reader.Read(&token));
-  std::string_view name;
-  EXPECT_EQ(Tokenizer::Outcome::kFailed, reader.ReadTextElement(&name, &token));
-  EXPECT_EQ("b", name);
-  EXPECT_EQ("XML syntax error on line 2: invalid character entity &bad;",
-            reader.error().message());
-}
-
-TEST(XmlTokenizer, KeepsReturningTheFirstError) {
-  const Case cases[] = {
-      {"<r></x>", "XML syntax error on line 1: element <r> closed by </x>"},
-      {"", "EOF"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "document: " << c.document);
-    Tokenizer reader(c.document);
-    Token token;
-    while (reader.Read(&token)) {
-      ASSERT_NE(TokenKind::kEndOfDocument, token.kind);
-    }
-    for (int i = 0; i < 2; ++i) {
-      EXPECT_FALSE(reader.Read(&token));
-      EXPECT_EQ(c.expected, reader.error().message());
-    }
-  }
-}
-
-TEST(XmlTokenizer, ReadsAMillionNestedElementsWithoutRecursion) {
+TEST(XmlReader, ReadsAMillionNestedElementsWithoutRecursion) {
   constexpr size_t kDepth = 1000000;
   std::string document;
   for (size_t i = 0; i < kDepth; ++i) document += "<a>";
   for (size_t i = 0; i < kDepth; ++i) document += "</a>";
-  Tokenizer reader(document);
-  size_t deepest = 0;
-  size_t count = 0;
-  Token token;
-  for (;;) {
-    ASSERT_TRUE(reader.Read(&token)) << reader.error().message();
-    if (token.kind == TokenKind::kEndOfDocument) break;
-    deepest = std::max(deepest, reader.depth());
-    ++count;
-  }
-  EXPECT_EQ(kDepth, deepest);
-  EXPECT_EQ(2 * kDepth, count);
-  EXPECT_EQ(0u, reader.depth());
+  struct Depths {
+    void StartElement(const Name& /*name*/, size_t /*content*/) {
+      deepest = std::max(deepest, ++depth);
+      ++elements;
+    }
+    bool EndElement(size_t /*content_end*/) {
+      --depth;
+      return true;
+    }
+    bool PlainTextElement(const Name& name, std::string_view /*text*/,
+                          bool /*printable*/) {
+      StartElement(name, 0);
+      return EndElement(0);
+    }
+    void CharData(std::string_view /*text*/, bool /*changed*/) {}
+    void Cdata(std::string_view /*text*/, bool /*changed*/) {}
+    void Comment(std::string_view /*body*/) {}
+    void ProcInst(std::string_view /*target*/, std::string_view /*body*/) {}
+    void Directive(std::string_view /*body*/) {}
+    size_t depth = 0;
+    size_t deepest = 0;
+    size_t elements = 0;
+  };
+  Reader reader(document);
+  Depths depths;
+  ASSERT_TRUE(reader.Read(depths)) << reader.error().message();
+  EXPECT_EQ(kDepth, depths.deepest);
+  EXPECT_EQ(kDepth, depths.elements);
+  EXPECT_EQ(0u, depths.depth);
 }
 
-TEST(XmlTokenizer, ReadsManyAttributesOnOneElement) {
+TEST(XmlReader, ReadsManyAttributesOnOneElement) {
   std::string document = "<r";
   for (int i = 0; i < 100000; ++i) {
     document += " a" + std::to_string(i) + "='v'";
@@ -764,11 +813,11 @@ TEST(XmlTokenizer, ReadsManyAttributesOnOneElement) {
       tokens(document + " a99999='w'/>"));
 }
 
-// The bulk search looks at 16 bytes at a time and the rest byte by byte, so
-// every kind of stop is put at each position across two blocks, in every
-// kind of run, and the bulk search must read the document exactly as the
-// byte loop does, faults and their lines included.
-TEST(XmlTokenizer, BulkSearchReadsLikeTheByteLoopAtEveryPosition) {
+// The first stage looks at blocks of 64 bytes and chunks of 64 KiB, so every
+// kind of stop is put at each position across two blocks, and across two
+// chunks, in every kind of run: every kernel must read the document exactly
+// as the plain one does, faults and their lines included.
+TEST(XmlReader, EveryKernelReadsAlikeAtEveryPosition) {
   struct Run {
     std::string_view open;
     std::string_view close;
@@ -776,6 +825,7 @@ TEST(XmlTokenizer, BulkSearchReadsLikeTheByteLoopAtEveryPosition) {
   static const Run runs[] = {
       {"<r>", "</r>"},     {"<r><![CDATA[", "]]></r>"}, {"<r a='", "'/>"},
       {"<r a=\"", "\"/>"}, {"<r><!--", "--></r>"},      {"<r><?pi ", "?></r>"},
+      {"<r><", "/></r>"},
   };
   static const std::string_view stops[] = {"<",
                                            "&amp;",
@@ -801,26 +851,35 @@ TEST(XmlTokenizer, BulkSearchReadsLikeTheByteLoopAtEveryPosition) {
                                            "\xE2\x82\xAC",
                                            "\xF0\x9F\x98\x80",
                                            "\xEF\xBF\xBE"};
+  // Where the stop falls: around the first block boundaries, and around the
+  // first chunk boundary.
+  std::vector<size_t> places;
+  for (size_t at = 0; at < 140; ++at) places.push_back(at);
+  for (size_t at = 65520; at < 65552; ++at) places.push_back(at);
   for (const Run& run : runs) {
     for (const std::string_view stop : stops) {
-      for (size_t at = 0; at < 40; ++at) {
+      for (const size_t at : places) {
         std::string document(run.open);
         document.append(at, 'x');
         document += stop;
-        document.append(40 - at, 'y');
+        document.append(40, 'y');
         document += run.close;
-        SCOPED_TRACE(testing::Message() << "document: " << document);
-        EXPECT_EQ(tokens(document, Tokenizer::Scanning::kScalar),
-                  tokens(document, Tokenizer::Scanning::kBulk));
+        SCOPED_TRACE(testing::Message()
+                     << "stop " << testing::PrintToString(std::string(stop))
+                     << " after " << at << " in " << run.open);
+        const std::string plain = tokens(document);
         // Cut short inside the run: the end of the input is found alike.
         const std::string cut = document.substr(0, run.open.size() + at + 1);
-        EXPECT_EQ(tokens(cut, Tokenizer::Scanning::kScalar),
-                  tokens(cut, Tokenizer::Scanning::kBulk));
+        const std::string plain_cut = tokens(cut);
+        for (const Index::Kernel kernel : kernels()) {
+          EXPECT_EQ(plain, tokens(document, kernel));
+          EXPECT_EQ(plain_cut, tokens(cut, kernel));
+        }
       }
     }
   }
-  // Two samples, spelled out, so that the comparison cannot pass with both
-  // searches wrong alike.
+  // Samples, spelled out, so that the comparison cannot pass with every
+  // kernel wrong alike.
   EXPECT_EQ("<r> \"xxxxxxxxxxxxxxxxx<yy\" </r> ",
             tokens("<r>xxxxxxxxxxxxxxxxx&lt;yy</r>"));
   EXPECT_EQ("<r> !xxxxxxxxxxxxxxx-\xC3\xA9! </r> ",
@@ -828,6 +887,11 @@ TEST(XmlTokenizer, BulkSearchReadsLikeTheByteLoopAtEveryPosition) {
   EXPECT_EQ(
       "<r> error: XML syntax error on line 2: illegal character code U+0001",
       tokens("<r>xxxxxxxxxxxxxxxx\nxxxxxxxxxxxxxxxx\x01</r>"));
+  const std::string far = "<r>" + std::string(70000, 'x') + "\n\xC3(</r>";
+  for (const Index::Kernel kernel : kernels()) {
+    EXPECT_EQ("<r> error: XML syntax error on line 2: invalid UTF-8",
+              tokens(far, kernel));
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/growing_bytes.h"
+#include "platform/memory.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +10,22 @@ namespace {
 
 // Past its first MiB the block grows where it lies: the bytes are never
 // copied again, so the old and the new block never stand side by side.
-TEST(WindowsGrowingBytes, GrowsInPlacePastTheFirstMiB) {
-  GrowingBytes bytes;
-  ASSERT_TRUE(bytes.Append("first", 5));
-  ASSERT_TRUE(bytes.Extend());  // out of the heap, into its own block
-  const char* const block = bytes.view().data();
-  std::string want = "first";
-  for (int step = 0; step < 10; ++step) {
-    SCOPED_TRACE(step);
-    const std::string piece(bytes.RoomLeft(), static_cast<char>('a' + step));
+TEST(WindowsAnswerBytes, GrowsInPlacePastTheFirstMiB) {
+  AnswerBytes bytes;
+  std::string want;
+  // Out of the heap, into a block of its own.
+  while (bytes.view().size() + bytes.RoomLeft() <= (size_t{1} << 20)) {
+    const std::string piece(bytes.RoomLeft() + 1, 'x');
     ASSERT_TRUE(bytes.Append(piece.data(), piece.size()));
     want += piece;
-    ASSERT_TRUE(bytes.Extend());
+  }
+  const char* const block = bytes.view().data();
+  for (int step = 0; step < 10; ++step) {
+    SCOPED_TRACE(step);
+    const std::string piece(bytes.RoomLeft() + 1,
+                            static_cast<char>('a' + step));
+    ASSERT_TRUE(bytes.Append(piece.data(), piece.size()));
+    want += piece;
     EXPECT_EQ(block, bytes.view().data());
   }
   EXPECT_EQ(want, bytes.view());

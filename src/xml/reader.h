@@ -1,0 +1,407 @@
+#ifndef MXARC_XML_READER_H_
+#define MXARC_XML_READER_H_
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "xml/attribute_names.h"
+#include "xml/char_classes.h"
+#include "xml/error_texts.h"
+#include "xml/index.h"
+#include "xml/text.h"
+
+namespace mxarc::xml {
+
+// A qualified name split at its first colon. `prefix` is empty for a name
+// without one (and for names that start or end with the colon, which are
+// kept whole in `local`).
+struct Name {
+  std::string_view prefix;
+  std::string_view local;
+};
+
+// A strict XML 1.0 reader of one UTF-8 document held in memory, the second
+// of two stages: the first (Index) has checked the encoding and found every
+// '<', '&', ']' and carriage return, so the reader visits only those and the
+// tags, and never walks a text byte by byte.
+//
+// Everything before the first start tag is read and handed out as it comes;
+// the first start tag opens the root element, and reading ends at the
+// root's end tag: nothing after it is read. Up to there the reader checks
+// well-formedness: UTF-8 and the XML character range everywhere, names,
+// matching end tags (prefix included), attributes (white space before each,
+// names unique as written, quoted values; all read and dropped), the five
+// predefined entities and numeric references, comments, CDATA sections and
+// the XML declaration's version and encoding.
+//
+// Errors: "EOF" when the input ends before any start tag; the declaration
+// errors; otherwise "XML syntax error on line N: reason", N the line on
+// which the fault was found.
+//
+// Read() hands what it reads to a handler, in document order:
+//   void StartElement(const Name& name, size_t content);
+//       a start tag; its content begins at `content`, just past the tag;
+//   bool EndElement(size_t content_end);
+//       the end of the element opened last, whose content ends at
+//       `content_end` (where its end tag begins; an empty-element tag
+//       "<x/>" comes as a start and an end with no content between); false
+//       stops reading, for a fault the handler found itself;
+//   void CharData(std::string_view text, bool changed);
+//       character data as written; `changed` when references or carriage
+//       returns make it read otherwise (see DecodeCharData in xml/text.h);
+//   bool PlainTextElement(const Name& name, std::string_view text,
+//                         bool printable);
+//       an element whose content is one text that stands as written (no
+//       reference, carriage return or markup; possibly empty), the
+//       commonest element of an answer, in one event: what StartElement,
+//       CharData (for a text that is not empty) and EndElement would give;
+//       `printable` when the text is known to be printable ASCII;
+//   void Cdata(std::string_view text, bool changed);
+//       a CDATA section's body as written; `changed` when it holds carriage
+//       returns;
+//   void Comment(std::string_view body);
+//   void ProcInst(std::string_view target, std::string_view body);
+//   void Directive(std::string_view body);  // such as <!DOCTYPE ...>
+// The views point into the document, which must outlive the reader.
+class Reader {
+ public:
+  explicit Reader(std::string_view document,
+                  Index::Kernel kernel = Index::Best());
+
+  // Reads the document into `handler`. False when it breaks a rule (error()
+  // says which) or when the handler stopped it (error() holds nothing).
+  // Never inlined, so that an instruction count can tell the reading from
+  // what comes before and after it.
+  template <typename Handler>
+  [[gnu::noinline]] bool Read(Handler& handler);
+
+  // Why Read() failed, when it was the document's fault.
+  bool failed() const { return error_.has_value(); }
+  const Error& error() const { return *error_; }
+
+  // Whether [begin, end) of the document is known to be printable ASCII
+  // (Index::Printable): for a text just read.
+  bool Printable(size_t begin, size_t end) const {
+    return index_.Printable(begin, end);
+  }
+
+ private:
+  // An open element: its name as written, where its prefix ends (0 for none)
+  // and whether its start tag was "<name>" itself, so that the bytes of
+  // "name>" stand in the document at `name`, where a matching end tag is
+  // compared with them a word at a time (endsPlainElement).
+  struct Open {
+    const char* name;
+    uint32_t size;
+    uint32_t prefix;
+    bool plain;
+
+    std::string_view whole() const { return {name, size}; }
+    Name split() const {
+      if (prefix == 0) return {{}, whole()};
+      return {{name, prefix}, {name + prefix + 1, size - prefix - 1}};
+    }
+  };
+  // How a start tag read by startTag() ended.
+  enum class Tag { kFailed, kOpened, kEmpty };
+
+  static constexpr size_t kFailed = static_cast<size_t>(-1);
+
+  static uint64_t loadWord(const char* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  }
+  // The bits of the first `count` bytes (1 to 8) of a word loaded from
+  // memory.
+  static uint64_t firstBytes(size_t count) {
+    const uint64_t all = ~uint64_t{0};
+    if constexpr (std::endian::native == std::endian::little) {
+      return all >> (8 * (8 - count));
+    } else {
+      return all << (8 * (8 - count));
+    }
+  }
+
+  void open(const Name& name, std::string_view whole, bool plain);
+  bool endsOpenElement(size_t pos) const;
+  bool endsPlainElement(size_t pos, const char* name, size_t size) const;
+
+  // The cold paths, in reader.cc.
+  bool fail(size_t pos, std::string_view reason);
+  bool failEof();
+  bool failBad(size_t pos);
+  bool failAtEnd();
+  bool readName(size_t* pos, Name* name, std::string_view* whole);
+  size_t next(Index::Window& window, size_t from);
+  size_t textEnd(size_t mark, bool* changed, Index::Window& window);
+  size_t cdataEnd(size_t from, bool* changed, Index::Window& window);
+  size_t reference(size_t at);
+  bool failCdataEnd(size_t at);
+  size_t endTag(size_t pos);
+  Tag startTag(size_t* pos, Name* name, std::string_view* whole);
+  bool tagRest(size_t* pos, std::string_view whole, bool* empty);
+  size_t attributeValue(size_t pos, char quote);
+  size_t bang(size_t pos, std::string_view* body, bool* is_comment);
+  size_t comment(size_t pos, std::string_view* body);
+  size_t procInst(size_t pos, std::string_view* target, std::string_view* body);
+  size_t directive(size_t pos, std::string_view* body);
+  bool skipChar(size_t* i);
+  bool cdataEndAt(size_t i) const {
+    return i + 2 < size_ && p_[i + 1] == ']' && p_[i + 2] == '>';
+  }
+
+  const char* p_;
+  size_t size_;
+  Index index_;
+  // The open elements: the first depth_ of open_.
+  std::vector<Open> open_;
+  size_t depth_ = 0;
+  AttributeNames attribute_names_;
+  std::optional<Error> error_;
+  bool root_seen_ = false;
+};
+
+// ---- The reading loop; the rare and the faulty cases are in reader.cc.
+
+inline void Reader::open(const Name& name, std::string_view whole, bool plain) {
+  if (depth_ == open_.size()) open_.resize(2 * depth_ + 8);
+  // Names longer than 4 GiB are not kept apart: they are compared whole.
+  const uint32_t size = static_cast<uint32_t>(whole.size());
+  const uint32_t prefix = name.prefix.empty() || whole.size() != size
+                              ? 0
+                              : static_cast<uint32_t>(name.prefix.size());
+  open_[depth_++] = {whole.data(), size, prefix, plain && whole.size() == size};
+}
+
+// Whether the bytes at `pos`, just past "</", are the name of the element
+// opened last as written, then '>': most end tags are settled by this one
+// comparison, of two words where the name is short.
+inline bool Reader::endsOpenElement(size_t pos) const {
+  const Open& top = open_[depth_ - 1];
+  if (top.plain) return endsPlainElement(pos, top.name, top.size);
+  const size_t length = size_t{top.size} + 1;  // with the '>'
+  return size_ - pos >= length &&
+         std::memcmp(p_ + pos, top.name, length - 1) == 0 &&
+         p_[pos + length - 1] == '>';
+}
+
+inline bool Reader::endsPlainElement(size_t pos, const char* name,
+                                     size_t size) const {
+  const size_t length = size + 1;  // with the '>'
+  if (length <= 16 && size_ - pos >= 16) {
+    // The start tag lies before `pos`, so 16 bytes from it can be read too.
+    const char* const a = p_ + pos;
+    const uint64_t first = loadWord(a) ^ loadWord(name);
+    if (length <= 8) return (first & firstBytes(length)) == 0;
+    const uint64_t second = loadWord(a + 8) ^ loadWord(name + 8);
+    return first == 0 && (second & firstBytes(length - 8)) == 0;
+  }
+  return size_ - pos >= length && std::memcmp(p_ + pos, name, length) == 0;
+}
+
+// The next mark from `from`: from the window, or from the index, which may
+// move the window on.
+inline size_t Reader::next(Index::Window& window, size_t from) {
+  const size_t mark = window.Next(from);
+  if (mark != std::string_view::npos) [[likely]] {
+    return mark;
+  }
+  const size_t far = index_.Next(from);
+  window = index_.window();
+  return far;
+}
+
+// Character data whose first mark, at `mark`, is not its closing '<': where
+// it ends (its '<' or the end of the input), or kFailed.
+inline size_t Reader::textEnd(size_t mark, bool* changed,
+                              Index::Window& window) {
+  for (;;) {
+    if (mark >= size_) return size_;
+    const char c = p_[mark];
+    if (c == '<') return mark;
+    if (c == '&') {
+      *changed = true;
+      char value;
+      size_t after =
+          mark + PredefinedReferenceLength({p_, size_}, mark, &value);
+      if (after == mark) {
+        after = reference(mark);
+        if (after == kFailed) return kFailed;
+      }
+      mark = next(window, after);
+    } else if (c == '\r') {
+      // A carriage return reads as a line feed (see DecodeCharData).
+      *changed = true;
+      mark = next(window, mark + 1);
+    } else if (c == ']') {
+      if (cdataEndAt(mark)) {
+        failCdataEnd(mark);
+        return kFailed;
+      }
+      mark = next(window, mark + 1);
+    } else {
+      failBad(mark);
+      return kFailed;
+    }
+  }
+}
+
+// A CDATA section's body from `from`: where its "]]>" begins, or kFailed.
+inline size_t Reader::cdataEnd(size_t from, bool* changed,
+                               Index::Window& window) {
+  size_t mark = next(window, from);
+  for (;;) {
+    if (mark >= size_) {
+      fail(size_, kUnexpectedEofInCdata);
+      return kFailed;
+    }
+    const char c = p_[mark];
+    if (c == ']') {
+      if (cdataEndAt(mark)) return mark;
+    } else if (c == '\r') {
+      *changed = true;
+    } else if (c != '<' && c != '&') {
+      failBad(mark);
+      return kFailed;
+    }
+    mark = next(window, mark + 1);
+  }
+}
+
+template <typename Handler>
+bool Reader::Read(Handler& handler) {
+  const char* const p = p_;
+  const size_t n = size_;
+  // The index's current chunk, in locals the compiler can keep in
+  // registers; taken again after every call that may have moved it.
+  Index::Window window = index_.window();
+  size_t pos = 0;
+  size_t less = next(window, pos);
+  for (;;) {
+    // Character data up to the next '<' (at `less`, or found from there):
+    // most texts stand for themselves, and the first mark after them is
+    // that '<'.
+    if (less >= n || p[less] != '<') [[unlikely]] {
+      bool changed = false;
+      less = textEnd(less, &changed, window);
+      if (less == kFailed) return false;
+      if (less > pos) handler.CharData({p + pos, less - pos}, changed);
+      if (less >= n) return failAtEnd();
+    } else if (less > pos) {
+      handler.CharData({p + pos, less - pos}, false);
+    }
+    pos = less + 1;
+    if (pos >= n) [[unlikely]] {
+      return failEof();
+    }
+    const char first = p[pos];
+    if (first == '/') {
+      ++pos;
+      if (depth_ != 0 && endsOpenElement(pos)) [[likely]] {
+        pos += size_t{open_[depth_ - 1].size} + 1;
+        --depth_;
+      } else {
+        pos = endTag(pos);
+        if (pos == kFailed) return false;
+      }
+      if (!handler.EndElement(less)) return false;
+      if (depth_ == 0) return true;
+      less = next(window, pos);
+      continue;
+    }
+    // A start tag. Most hold a plain name and end right after it.
+    size_t name_end = window.NameEnd(pos);
+    if (name_end == std::string_view::npos) name_end = index_.NameEnd(pos);
+    if (name_end < n && p[name_end] == '>' && name_end > pos &&
+        IsPlainNameStart(static_cast<unsigned char>(first))) [[likely]] {
+      const std::string_view whole(p + pos, name_end - pos);
+      const Name name{{}, whole};
+      root_seen_ = true;
+      pos = name_end + 1;
+      less = next(window, pos);
+      // Most elements of an answer hold only a text that stands as written,
+      // so that the next mark begins their end tag: such an element comes
+      // as one event, and is never opened.
+      if (less + 2 < n && p[less] == '<' && p[less + 1] == '/' &&
+          endsPlainElement(less + 2, whole.data(), whole.size())) [[likely]] {
+        if (!handler.PlainTextElement(name, {p + pos, less - pos},
+                                      window.Printable(pos, less))) {
+          return false;
+        }
+        pos = less + 2 + whole.size() + 1;
+        if (depth_ == 0) return true;
+        less = next(window, pos);
+        continue;
+      }
+      open(name, whole, true);
+      handler.StartElement(name, pos);
+      continue;
+    }
+    if (first == '!') {
+      ++pos;
+      if (pos < n && p[pos] == '[') {
+        // A CDATA section, or a fault.
+        ++pos;
+        for (const char expected : std::string_view("CDATA[")) {
+          if (pos >= n) return failEof();
+          if (p[pos++] != expected) return fail(pos, kBadCdataStart);
+        }
+        bool changed = false;
+        const size_t end = cdataEnd(pos, &changed, window);
+        if (end == kFailed) return false;
+        handler.Cdata({p + pos, end - pos}, changed);
+        pos = end + 3;
+        less = next(window, pos);
+        continue;
+      }
+      std::string_view body;
+      bool is_comment = false;
+      pos = bang(pos, &body, &is_comment);
+      window = index_.window();
+      if (pos == kFailed) return false;
+      if (is_comment) {
+        handler.Comment(body);
+      } else {
+        handler.Directive(body);
+      }
+      less = next(window, pos);
+      continue;
+    }
+    if (first == '?') {
+      std::string_view target;
+      std::string_view body;
+      pos = procInst(pos + 1, &target, &body);
+      window = index_.window();
+      if (pos == kFailed) return false;
+      handler.ProcInst(target, body);
+      less = next(window, pos);
+      continue;
+    }
+    Name name;
+    std::string_view whole;
+    const Tag tag = startTag(&pos, &name, &whole);
+    window = index_.window();
+    if (tag == Tag::kFailed) return false;
+    root_seen_ = true;
+    if (tag == Tag::kOpened) {
+      open(name, whole, false);
+      handler.StartElement(name, pos);
+    } else {
+      handler.StartElement(name, pos);
+      if (!handler.EndElement(pos)) return false;
+      if (depth_ == 0) return true;
+    }
+    less = next(window, pos);
+  }
+}
+
+}  // namespace mxarc::xml
+
+#endif  // MXARC_XML_READER_H_
