@@ -19,17 +19,22 @@ size_t wholeHugePages(size_t size) {
   return (size + kHugePage - 1) & ~(kHugePage - 1);
 }
 
-// Asks for huge pages in [data, data + size): only advice, which changes
-// nothing where the system has none. The kernel places a mapping whose size
-// is a whole number of huge pages on a huge-page boundary, so the whole
-// block is covered.
-void adviseHugePages(void* data, size_t size) {
-  (void)::madvise(data, size, MADV_HUGEPAGE);
+// Asks for huge pages in the whole huge pages of [data, data + wanted), and
+// for small pages in the rest of the block of `size` bytes, where a huge page
+// would fill with more than the block is asked to hold (a file's last bytes:
+// up to 2 MiB of memory). Only advice, which changes nothing where the
+// system has none. The kernel places a mapping whose size is a whole number
+// of huge pages on a huge-page boundary.
+void advise(char* data, size_t size, size_t wanted) {
+  const size_t whole = wanted & ~(kHugePage - 1);
+  if (whole != 0) (void)::madvise(data, whole, MADV_HUGEPAGE);
+  if (whole < size)
+    (void)::madvise(data + whole, size - whole, MADV_NOHUGEPAGE);
 }
 
 }  // namespace
 
-bool GrowingMemory::resize(size_t capacity, size_t used) {
+bool GrowingMemory::resize(size_t capacity, size_t used, bool exact) {
   if (capacity < kMapFrom && !mapped_) {
     void* const bigger = std::realloc(data_, capacity);
     if (bigger == nullptr) return false;
@@ -42,14 +47,28 @@ bool GrowingMemory::resize(size_t capacity, size_t used) {
   void* block = nullptr;
   if (mapped_) {
     block = ::mremap(data_, capacity_, size, MREMAP_MAYMOVE);
-    if (block == MAP_FAILED) return false;
+    if (block != MAP_FAILED) {
+      advise(static_cast<char*>(block), size, exact ? capacity : size);
+    } else {
+      // mremap moves one mapping, and a block advised in two parts may be
+      // two to the kernel (one advice over the whole does not always join
+      // them): the bytes move by copying instead.
+      block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (block == MAP_FAILED) return false;
+      advise(static_cast<char*>(block), size, exact ? capacity : size);
+      if (used > 0) std::memcpy(block, data_, used);
+      ::munmap(data_, capacity_);
+    }
   } else {
     // Once only, while the block is small: from the heap to a mapping of its
     // own, which then grows by moving its pages.
     block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
                    MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED) return false;
-    adviseHugePages(block, size);
+    // An array that grows fills its pages as it goes, so all of them are
+    // huge; an exact one gets huge pages only where it fills them.
+    advise(static_cast<char*>(block), size, exact ? capacity : size);
     if (used > 0) std::memcpy(block, data_, used);
     std::free(data_);
     mapped_ = true;

@@ -58,6 +58,24 @@ TEST(AnswerBytes, KeepsTheBytesWhenReservedThenExtended) {
   EXPECT_EQ(want, bytes.view());
 }
 
+// A file's size is asked for exactly, then the file turns out longer (it
+// grew while read): the block, with its last piece kept in small pages,
+// still grows whole.
+TEST(GrowingMemory, GrowsPastARoomAskedForExactly) {
+  const std::string want = pattern(7 * kMiB + 5);
+  GrowingMemory memory;
+  ASSERT_TRUE(memory.Reserve(3 * kMiB + 17, 0));
+  want.copy(memory.data(), 3 * kMiB + 17);
+  size_t used = 3 * kMiB + 17;
+  while (used < want.size()) {
+    ASSERT_TRUE(memory.Extend(used));
+    const size_t piece = std::min(memory.capacity(), want.size()) - used;
+    want.copy(memory.data() + used, piece, used);
+    used += piece;
+  }
+  EXPECT_EQ(want, std::string_view(memory.data(), want.size()));
+}
+
 TEST(AnswerBytes, CopiesAText) {
   EXPECT_EQ("", AnswerBytes::Copy("")->view());
   EXPECT_EQ("abc", AnswerBytes::Copy("abc")->view());
