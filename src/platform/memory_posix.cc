@@ -19,15 +19,21 @@ size_t wholeHugePages(size_t size) {
   return (size + kHugePage - 1) & ~(kHugePage - 1);
 }
 
-// Asks for huge pages in the whole huge pages of [data, data + wanted), and
-// for small pages in the rest of the block of `size` bytes, where a huge page
-// would fill with more than the block is asked to hold (a file's last bytes:
-// up to 2 MiB of memory). Only advice, which changes nothing where the
-// system has none. The kernel places a mapping whose size is a whole number
-// of huge pages on a huge-page boundary.
+// From this many whole huge pages on, the last piece of a block asked for
+// exactly is kept in small pages.
+constexpr size_t kSmallTailFrom = 8 * kHugePage;
+
+// Asks for huge pages in the block of `size` bytes at `data`, and only advice,
+// which changes nothing where the system has none. The kernel places a
+// mapping whose size is a whole number of huge pages on a huge-page boundary.
+// A block asked to hold `wanted` bytes (a file of that size) that would fill
+// its last huge page only in part keeps that page in small pages, up to 2 MiB
+// less memory; below 16 MiB the faults of those small pages cost more time
+// than the memory is worth.
 void advise(char* data, size_t size, size_t wanted) {
-  const size_t whole = wanted & ~(kHugePage - 1);
-  if (whole != 0) (void)::madvise(data, whole, MADV_HUGEPAGE);
+  size_t whole = wanted & ~(kHugePage - 1);
+  if (whole < kSmallTailFrom) whole = size;
+  (void)::madvise(data, whole, MADV_HUGEPAGE);
   if (whole < size)
     (void)::madvise(data + whole, size - whole, MADV_NOHUGEPAGE);
 }

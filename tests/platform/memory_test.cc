@@ -60,13 +60,13 @@ TEST(AnswerBytes, KeepsTheBytesWhenReservedThenExtended) {
 
 // A file's size is asked for exactly, then the file turns out longer (it
 // grew while read): the block, with its last piece kept in small pages,
-// still grows whole.
+// still grows whole. Small files are all in huge pages, so a large one.
 TEST(GrowingMemory, GrowsPastARoomAskedForExactly) {
-  const std::string want = pattern(7 * kMiB + 5);
+  const std::string want = pattern(27 * kMiB + 5);
   GrowingMemory memory;
-  ASSERT_TRUE(memory.Reserve(3 * kMiB + 17, 0));
-  want.copy(memory.data(), 3 * kMiB + 17);
-  size_t used = 3 * kMiB + 17;
+  size_t used = 17 * kMiB + 17;
+  ASSERT_TRUE(memory.Reserve(used, 0));
+  want.copy(memory.data(), used);
   while (used < want.size()) {
     ASSERT_TRUE(memory.Extend(used));
     const size_t piece = std::min(memory.capacity(), want.size()) - used;
