@@ -50,37 +50,30 @@ bool GrowingMemory::resize(size_t capacity, size_t used, bool exact) {
   }
   const size_t size = wholeHugePages(capacity);
   if (size == 0) return false;
-  void* block = nullptr;
+  const size_t wanted = exact ? capacity : size;
   if (mapped_) {
-    block = ::mremap(data_, capacity_, size, MREMAP_MAYMOVE);
-    if (block != MAP_FAILED) {
-      advise(static_cast<char*>(block), size, exact ? capacity : size);
-    } else {
-      // mremap moves one mapping, and a block advised in two parts may be
-      // two to the kernel (one advice over the whole does not always join
-      // them): the bytes move by copying instead.
-      block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (block == MAP_FAILED) return false;
-      advise(static_cast<char*>(block), size, exact ? capacity : size);
-      if (used > 0) std::memcpy(block, data_, used);
-      ::munmap(data_, capacity_);
+    void* const moved = ::mremap(data_, capacity_, size, MREMAP_MAYMOVE);
+    if (moved != MAP_FAILED) {
+      advise(static_cast<char*>(moved), size, wanted);
+      data_ = static_cast<char*>(moved);
+      capacity_ = size;
+      return true;
     }
-  } else {
-    // Once only, while the block is small: from the heap to a mapping of its
-    // own, which then grows by moving its pages.
-    block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) return false;
-    // An array that grows fills its pages as it goes, so all of them are
-    // huge; an exact one gets huge pages only where it fills them.
-    advise(static_cast<char*>(block), size, exact ? capacity : size);
-    if (used > 0) std::memcpy(block, data_, used);
-    std::free(data_);
-    mapped_ = true;
+    // mremap moves one mapping, and a block advised in two parts may be two
+    // to the kernel (one advice over the whole does not always join them):
+    // its bytes are copied instead, as from the heap.
   }
+  // Once, while the block is small: from the heap to a mapping of its own,
+  // which then grows by moving its pages.
+  void* const block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) return false;
+  advise(static_cast<char*>(block), size, wanted);
+  if (used > 0) std::memcpy(block, data_, used);
+  release();
   data_ = static_cast<char*>(block);
   capacity_ = size;
+  mapped_ = true;
   return true;
 }
 
