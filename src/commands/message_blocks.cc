@@ -1,5 +1,6 @@
 #include "commands/message_blocks.h"
 
+#include <iterator>
 #include <string_view>
 
 #include "commands/yes_no.h"
@@ -8,46 +9,63 @@
 
 namespace mxarc::commands {
 
+namespace {
+
+// Each label is the field's name and a colon, then two spaces before the
+// value ("ID:  4"): the label ends in its own space and one more follows
+// it. A reader of the blocks finds each value after its label and both
+// spaces, so a value that starts with spaces of its own keeps them: keep
+// both spaces.
+constexpr std::string_view kLabels[] = {
+    "ID:  ",          "From:  ",     "To:  ",        "Subject:  ",
+    "Attachments:  ", "Received:  ", "Body Type:  ",
+};
+// The space before each marker's line feed is part of the fixed output;
+// tools that cut the body out match the markers with it.
+constexpr std::string_view kContentStart = "\n-------CONTENT START------- \n";
+constexpr std::string_view kContentEnd = "\n-------CONTENT END------- \n";
+
+[[gnu::always_inline]] inline char* put(char* out, std::string_view text) {
+  table::CopyBytes(out, text.data(), text.size());
+  return out + text.size();
+}
+
+}  // namespace
+
 void WriteMessageBlocks(const models::ViewMessageResponse& response,
                         platform::Console& console) {
   // The writer takes its memory here: nothing is allocated once the first
   // block is written.
   table::OutputWriter out(console);
-  // Two spaces separate the label's colon from the value ("ID:  4"): the
-  // label ends in its own space and one more follows it. A reader of the
-  // blocks finds each value after its label and both spaces, so a value that
-  // starts with spaces of its own keeps them: keep both spaces.
-  const auto line = [&out](std::string_view label, std::string_view value) {
-    const size_t size = label.size() + 1 + value.size() + 1;
-    if (size > table::OutputWriter::kCapacity) {
-      out.Append(label);
-      out.Append(' ');
-      out.Append(value);
-      out.Append('\n');
-      return;
-    }
-    // Most lines go into the buffer in one piece.
-    char* const at = out.Room(size);
-    table::CopyBytes(at, label.data(), label.size());
-    at[label.size()] = ' ';
-    table::CopyBytes(at + label.size() + 1, value.data(), value.size());
-    at[size - 1] = '\n';
-    out.Commit(size);
-  };
   for (const models::ViewMessageResponseRow& row : response.Rows) {
     text::DecimalBuffer digits;
-    line("ID: ", text::Decimal(row.ID, digits));
-    line("From: ", row.From);
-    line("To: ", row.To);
-    line("Subject: ", row.Subject);
-    line("Attachments: ", YesNo(row.Attachments));
-    line("Received: ", row.Received);
-    line("Body Type: ", row.BodyType);
-    // The space before each marker's line feed is part of the fixed output;
-    // tools that cut the body out match the markers with it.
-    out.Append("\n-------CONTENT START------- \n");
+    const std::string_view values[] = {
+        text::Decimal(row.ID, digits), row.From,     row.To,       row.Subject,
+        YesNo(row.Attachments),        row.Received, row.BodyType,
+    };
+    size_t size = kContentStart.size() + row.Body.size() + kContentEnd.size();
+    for (size_t k = 0; k < std::size(values); ++k) {
+      size += kLabels[k].size() + values[k].size() + 1;
+    }
+    if (size <= table::OutputWriter::kCapacity) {
+      // Most blocks go into the buffer in one piece.
+      char* at = out.Room(size);
+      for (size_t k = 0; k < std::size(values); ++k) {
+        at = put(put(at, kLabels[k]), values[k]);
+        *at++ = '\n';
+      }
+      put(put(put(at, kContentStart), row.Body), kContentEnd);
+      out.Commit(size);
+      continue;
+    }
+    for (size_t k = 0; k < std::size(values); ++k) {
+      out.Append(kLabels[k]);
+      out.Append(values[k]);
+      out.Append('\n');
+    }
+    out.Append(kContentStart);
     out.Append(row.Body);
-    out.Append("\n-------CONTENT END------- \n");
+    out.Append(kContentEnd);
   }
   out.Flush();
 }

@@ -75,8 +75,8 @@ class ViewRows final : public table::RowSource {
         }
         const table::CellSize size = table::MeasureCell(text, meter);
         widths[column] = std::max(widths[column], size.widest);
-        noted_widths_.push_back(size.as_it_stands ? size.widest
-                                                  : table::kMeasure);
+        noted_widths_.push_back(size.as_it_stands ? kept(size.widest)
+                                                  : kMeasureLater);
       }
     }
     widths[0] = std::max(
@@ -94,12 +94,20 @@ class ViewRows final : public table::RowSource {
     for (const auto& [column, field] : kTextColumns) {
       const std::string_view text = textOf(row, field);
       cells[column] = {text, (noted & bit(field)) != 0
-                                 ? noted_widths_[next_width_++]
+                                 ? widthOf(noted_widths_[next_width_++])
                                  : text.size()};
     }
   }
 
  private:
+  static constexpr uint32_t kMeasureLater = UINT32_MAX;
+  static uint32_t kept(size_t width) {
+    return width < kMeasureLater ? static_cast<uint32_t>(width) : kMeasureLater;
+  }
+  static size_t widthOf(uint32_t kept) {
+    return kept == kMeasureLater ? table::kMeasure : kept;
+  }
+
   static unsigned bit(ViewTextField field) {
     return 1u << static_cast<unsigned>(field);
   }
@@ -118,7 +126,9 @@ class ViewRows final : public table::RowSource {
   const models::ViewMessageResponse& response_;
   size_t next_note_ = 0;
   size_t next_width_ = 0;
-  std::vector<size_t> noted_widths_;
+  // The widths of the noted texts, in the order they are written: 32 bits
+  // each, a text too wide for them measured again when it is written.
+  std::vector<uint32_t> noted_widths_;
   text::DecimalBuffer digits_;
 };
 

@@ -32,7 +32,7 @@ GrowingMemory& GrowingMemory::operator=(GrowingMemory&& other) noexcept {
 
 bool GrowingMemory::Reserve(size_t capacity, size_t used) {
   if (capacity <= capacity_) return true;
-  return resize(capacity, std::min(used, capacity_));
+  return resize(capacity, std::min(used, capacity_), true);
 }
 
 bool GrowingMemory::Extend(size_t used) {
@@ -43,7 +43,7 @@ bool GrowingMemory::Extend(size_t used) {
   const size_t step =
       capacity_ < kDoubleBelow ? std::max(capacity_, kFirst) : capacity_ / 4;
   if (capacity_ > SIZE_MAX - step) return false;
-  return Reserve(capacity_ + step, used);
+  return resize(capacity_ + step, std::min(used, capacity_), false);
 }
 
 std::shared_ptr<AnswerBytes> AnswerBytes::Copy(std::string_view bytes) {

@@ -40,8 +40,8 @@ class GrowingMemory {
   size_t capacity() const { return capacity_; }
 
   // Room for at least `capacity` bytes, keeping the first `used` bytes (at
-  // most capacity()). False, with nothing changed, when there is not enough
-  // memory.
+  // most capacity()), for an array that will hold about that much. False,
+  // with nothing changed, when there is not enough memory.
   [[nodiscard]] bool Reserve(size_t capacity, size_t used);
 
   // More room for an array whose final size is not known ahead (a pipe, an
@@ -54,8 +54,10 @@ class GrowingMemory {
   // Gives the block back; the platform's half.
   void release();
   // Replaces the block with one of at least `capacity` bytes; the
-  // platform's half of Reserve.
-  bool resize(size_t capacity, size_t used);
+  // platform's half of Reserve and Extend. `exact` when the caller knows it
+  // needs just `capacity` bytes (a file of that size), rather than room to
+  // grow into.
+  bool resize(size_t capacity, size_t used, bool exact);
 
   char* data_ = nullptr;
   size_t capacity_ = 0;

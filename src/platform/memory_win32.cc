@@ -29,7 +29,7 @@ size_t roundUp(size_t size, size_t unit) {
 
 }  // namespace
 
-bool GrowingMemory::resize(size_t capacity, size_t used) {
+bool GrowingMemory::resize(size_t capacity, size_t used, bool /*exact*/) {
   if (capacity <= kHeapUpTo && !mapped_) {
     void* const bigger = std::realloc(data_, capacity);
     if (bigger == nullptr) return false;

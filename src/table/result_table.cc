@@ -83,21 +83,26 @@ CellSize measureShown(std::string_view text, text::WidthMeter& meter) {
       ++i;
       continue;
     }
-    // A character as it shows, the carriage returns in it dropped; invalid
-    // bytes count as U+FFFD, one byte at a time.
-    char bytes[4];
-    size_t taken = 0;
-    size_t ends[4];
-    for (size_t k = i; k < n && taken < 4; ++k) {
-      if (p[k] == '\r') continue;
-      bytes[taken] = p[k];
-      ends[taken++] = k + 1;
+    // A character as it shows: a valid one holds no carriage return; where
+    // the bytes are not valid, those around a carriage return may make one
+    // once it is dropped. Invalid bytes count as U+FFFD, one byte at a time.
+    text::DecodedChar d = text::DecodeUtf8(text, i);
+    size_t next = i + d.length;
+    if (!d.valid) {
+      char bytes[4];
+      size_t taken = 0;
+      size_t ends[4];
+      for (size_t k = i; k < n && taken < 4; ++k) {
+        if (p[k] == '\r') continue;
+        bytes[taken] = p[k];
+        ends[taken++] = k + 1;
+      }
+      d = text::DecodeUtf8(std::string_view(bytes, taken), 0);
+      next = ends[d.length - 1];
+      if (next != i + d.length) size.as_it_stands = false;
     }
-    const text::DecodedChar d =
-        text::DecodeUtf8(std::string_view(bytes, taken), 0);
     if (!in_escape) line += static_cast<size_t>(meter.CodePoint(d.code_point));
-    if (ends[d.length - 1] != i + d.length) size.as_it_stands = false;
-    i = ends[d.length - 1];
+    i = next;
   }
   size.widest = std::max(size.widest, line);
   return size;

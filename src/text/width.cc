@@ -96,13 +96,10 @@ size_t DisplayWidth(std::string_view text, EastAsianMode mode) {
   });
 }
 
-int WidthMeter::CodePoint(char32_t code_point) {
-  if (!needsSearch(code_point)) return unsearchedWidth(code_point, mode_);
+int WidthMeter::lookUp(char32_t code_point) {
   const size_t slot = code_point & 0xFF;
-  if (code_point_plus_one_[slot] != code_point + 1) {
-    code_point_plus_one_[slot] = code_point + 1;
-    width_[slot] = static_cast<int8_t>(searchedWidth(code_point, mode_));
-  }
+  code_point_plus_one_[slot] = code_point + 1;
+  width_[slot] = static_cast<int8_t>(CodePointWidth(code_point, mode_));
   return width_[slot];
 }
 

@@ -26,11 +26,11 @@ int CodePointWidth(char32_t code_point, EastAsianMode mode);
 // measure one line at a time. ASCII text never touches the tables.
 size_t DisplayWidth(std::string_view text, EastAsianMode mode);
 
-// DisplayWidth in one mode, keeping the widths of the code points past the
-// Latin, Greek and Cyrillic letters it has searched the tables for: texts
-// repeat their letters (a Japanese subject its kana and kanji, a column the
-// same names row after row), and a repeated one costs a comparison instead
-// of three table searches. One slot per low byte of the code point. Owned by
+// DisplayWidth in one mode, keeping the widths of the code points past ASCII
+// it has looked up: texts repeat their letters (a Japanese subject its kana
+// and kanji, a column the same names row after row), and a repeated one
+// costs a comparison instead of a look-up. One slot per low byte of the code
+// point. Owned by
 // whoever measures many texts, such as one table's layout; not for sharing
 // between threads.
 class WidthMeter {
@@ -45,10 +45,15 @@ class WidthMeter {
     return Width(text, &in_escape);
   }
   // The width of one code point, CodePointWidth in mode().
-  int CodePoint(char32_t code_point);
+  int CodePoint(char32_t code_point) {
+    const size_t slot = code_point & 0xFF;
+    if (code_point_plus_one_[slot] == code_point + 1) return width_[slot];
+    return lookUp(code_point);
+  }
 
  private:
   size_t Width(std::string_view text, bool* in_escape);
+  int lookUp(char32_t code_point);
 
   EastAsianMode mode_;
   // A slot holds the code point plus one, so that the zeroed slots hold

@@ -58,6 +58,24 @@ TEST(AnswerBytes, KeepsTheBytesWhenReservedThenExtended) {
   EXPECT_EQ(want, bytes.view());
 }
 
+// A file's size is asked for exactly, then the file turns out longer (it
+// grew while read): the block, with its last piece kept in small pages,
+// still grows whole. Small files are all in huge pages, so a large one.
+TEST(GrowingMemory, GrowsPastARoomAskedForExactly) {
+  const std::string want = pattern(27 * kMiB + 5);
+  GrowingMemory memory;
+  size_t used = 17 * kMiB + 17;
+  ASSERT_TRUE(memory.Reserve(used, 0));
+  want.copy(memory.data(), used);
+  while (used < want.size()) {
+    ASSERT_TRUE(memory.Extend(used));
+    const size_t piece = std::min(memory.capacity(), want.size()) - used;
+    want.copy(memory.data() + used, piece, used);
+    used += piece;
+  }
+  EXPECT_EQ(want, std::string_view(memory.data(), want.size()));
+}
+
 TEST(AnswerBytes, CopiesAText) {
   EXPECT_EQ("", AnswerBytes::Copy("")->view());
   EXPECT_EQ("abc", AnswerBytes::Copy("abc")->view());
