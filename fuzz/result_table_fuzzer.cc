@@ -28,6 +28,7 @@
 
 #include "platform/console.h"
 #include "table/cell_rows.h"
+#include "table/plain_table.h"
 #include "table/result_table.h"
 #include "text/east_asian_mode.h"
 #include "text/width.h"
@@ -164,15 +165,16 @@ void checkWidths(std::string_view printed, EastAsianMode mode) {
   const std::vector<std::string_view> all = lines(printed);
   if (all.empty()) return;
   check(all.front().starts_with("+") && all.back().starts_with("+"));
-  const size_t width = mxarc::text::DisplayWidth(all.front(), mode);
+  const size_t width = mxarc::table::plain::Columns(all.front(), mode);
   int borders = 0;
   for (const std::string_view line : all) {
     if (line.starts_with("+")) {
       ++borders;
-      check(mxarc::text::DisplayWidth(line, mode) == width);
+      check(mxarc::table::plain::Columns(line, mode) == width);
     } else {
       check(line.starts_with("|"));
-      if (borders == 2) check(mxarc::text::DisplayWidth(line, mode) == width);
+      if (borders == 2)
+        check(mxarc::table::plain::Columns(line, mode) == width);
     }
   }
 }
@@ -207,10 +209,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const auto* text = std::get_if<std::string>(&cell);
       if (text == nullptr) continue;
       if (text->find('\x1b') != std::string::npos) has_escape = true;
-      for (const EastAsianMode mode :
-           {EastAsianMode::kOff, EastAsianMode::kOn}) {
-        (void)mxarc::text::DisplayWidth(*text, mode);
-      }
       (void)mxarc::text::UpperCase(*text);
     }
   };

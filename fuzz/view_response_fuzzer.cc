@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ViewMessageResponse view;
   const mxarc::Result<void> view_decoded = view.FromXML(bytes);
   ListMessagesResponse list;
-  const mxarc::Result<void> list_decoded = list.FromXML(document);
+  const mxarc::Result<void> list_decoded =
+      list.FromXML(mxarc::platform::AnswerBytes::Copy(document));
   if (view_decoded.ok()) {
     const std::string_view all = bytes->view();
     for (const ViewMessageResponseRow& row : view.Rows) {

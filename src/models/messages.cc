@@ -428,17 +428,9 @@ Result<void> decodeAnswer(std::shared_ptr<platform::AnswerBytes> answer,
 
 }  // namespace
 
-Result<void> ListMessagesResponse::FromXML(std::string_view document) {
-  return decodeAnswer<ListRows>(platform::AnswerBytes::Copy(document), *this);
-}
-
 Result<void> ListMessagesResponse::FromXML(
     std::shared_ptr<platform::AnswerBytes> document) {
   return decodeAnswer<ListRows>(std::move(document), *this);
-}
-
-Result<void> ViewMessageResponse::FromXML(std::string_view document) {
-  return decodeAnswer<ViewRows>(platform::AnswerBytes::Copy(document), *this);
 }
 
 Result<void> ViewMessageResponse::FromXML(

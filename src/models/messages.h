@@ -86,9 +86,6 @@ struct ListMessagesResponse {
   // document: its texts are views into it, and the record holds it alive.
   // On failure the record's contents are of no use.
   Result<void> FromXML(std::shared_ptr<platform::AnswerBytes> document);
-  // The same for a document the caller owns: the record keeps a copy, so
-  // the document may go when this returns.
-  Result<void> FromXML(std::string_view document);
 };
 
 struct ViewMessageResponseRow {
@@ -117,9 +114,6 @@ struct ViewMessageResponse {
   // document: its texts are views into it, and the record holds it alive.
   // On failure the record's contents are of no use.
   Result<void> FromXML(std::shared_ptr<platform::AnswerBytes> document);
-  // The same for a document the caller owns: the record keeps a copy, so
-  // the document may go when this returns.
-  Result<void> FromXML(std::string_view document);
 };
 
 }  // namespace mxarc::models

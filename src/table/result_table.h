@@ -73,9 +73,10 @@ class RowSource {
 // upper case. A column whose data cells are all integers (every column,
 // when there are no data rows) is right-aligned, header and footer
 // included; any other column is left-aligned. Column widths are terminal
-// columns (DisplayWidth in the table's East Asian mode); tabs show as four
-// spaces, carriage returns are dropped and line feeds split a cell over
-// several lines. Rows may have different lengths: the longest row sets the
+// columns: each code point's CodePointWidth in the table's East Asian mode,
+// escape runs (ESC up to the next "m") none, a byte that is not valid UTF-8
+// as U+FFFD; tabs show as four spaces, carriage returns are dropped and line
+// feeds split a cell over several lines. Rows may have different lengths: the longest row sets the
 // column count and shorter rows end in empty cells.
 class ResultTable {
  public:

@@ -13,8 +13,7 @@ constexpr char kEscape = '\x1b';
 
 // The position just past the escape run that starts at `pos` (an ESC): past
 // the next "m", or the end of the text. An "m" byte never occurs inside a
-// multi-byte UTF-8 sequence, so a byte search is safe, here and in
-// measure().
+// multi-byte UTF-8 sequence, so a byte search is safe.
 size_t skipEscapeRun(std::string_view text, size_t pos) {
   const size_t m = text.find('m', pos + 1);
   return m == std::string_view::npos ? text.size() : m + 1;
@@ -43,45 +42,6 @@ int unsearchedWidth(char32_t code_point, EastAsianMode mode) {
   return mode == EastAsianMode::kOn && IsAmbiguousWidth(code_point) ? 2 : 1;
 }
 
-// The width of `text`, with `width_of(code_point)` the width of each code
-// point past ASCII. `*in_escape` says whether the text begins inside an
-// escape run, and is left saying whether it ends inside one, so that a text
-// measured in pieces counts as the whole would.
-template <typename WidthOf>
-size_t measure(std::string_view text, bool* in_escape, WidthOf width_of) {
-  size_t width = 0;
-  size_t pos = 0;
-  const size_t size = text.size();
-  if (*in_escape) {
-    const size_t m = text.find('m');
-    if (m == std::string_view::npos) return 0;
-    *in_escape = false;
-    pos = m + 1;
-  }
-  while (pos < size) {
-    const unsigned char byte = static_cast<unsigned char>(text[pos]);
-    if (byte >= 0x20 && byte < 0x7F) {
-      ++width;
-      ++pos;
-    } else if (byte == kEscape) {
-      const size_t m = text.find('m', pos + 1);
-      if (m == std::string_view::npos) {
-        *in_escape = true;
-        break;
-      }
-      pos = m + 1;
-    } else if (byte < 0x80) {
-      ++pos;  // a control character
-    } else {
-      // Invalid bytes decode as U+FFFD, one byte at a time.
-      const DecodedChar c = DecodeUtf8(text, pos);
-      width += static_cast<size_t>(width_of(c.code_point));
-      pos += c.length;
-    }
-  }
-  return width;
-}
-
 }  // namespace
 
 int CodePointWidth(char32_t code_point, EastAsianMode mode) {
@@ -89,23 +49,11 @@ int CodePointWidth(char32_t code_point, EastAsianMode mode) {
                                  : unsearchedWidth(code_point, mode);
 }
 
-size_t DisplayWidth(std::string_view text, EastAsianMode mode) {
-  bool in_escape = false;
-  return measure(text, &in_escape, [mode](char32_t code_point) {
-    return CodePointWidth(code_point, mode);
-  });
-}
-
 int WidthMeter::lookUp(char32_t code_point) {
   const size_t slot = code_point & 0xFF;
   code_point_plus_one_[slot] = code_point + 1;
   width_[slot] = static_cast<int8_t>(CodePointWidth(code_point, mode_));
   return width_[slot];
-}
-
-size_t WidthMeter::Width(std::string_view text, bool* in_escape) {
-  return measure(text, in_escape,
-                 [this](char32_t code_point) { return CodePoint(code_point); });
 }
 
 std::string UpperCase(std::string_view text) {

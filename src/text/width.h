@@ -19,32 +19,17 @@ namespace mxarc::text {
 // points included. The first of these that applies wins.
 int CodePointWidth(char32_t code_point, EastAsianMode mode);
 
-// The terminal columns of `text`: the sum of its code points' widths. An
-// escape run (ESC up to and including the next "m", or to the end of the
-// text when no "m" follows) counts 0; each byte that is not part of valid
-// UTF-8 counts as U+FFFD. Line feeds count 0 like other controls, so callers
-// measure one line at a time. ASCII text never touches the tables.
-size_t DisplayWidth(std::string_view text, EastAsianMode mode);
-
-// DisplayWidth in one mode, keeping the widths of the code points past ASCII
-// it has looked up: texts repeat their letters (a Japanese subject its kana
-// and kanji, a column the same names row after row), and a repeated one
-// costs a comparison instead of a look-up. One slot per low byte of the code
-// point. Owned by
-// whoever measures many texts, such as one table's layout; not for sharing
-// between threads.
+// CodePointWidth in one mode, keeping the widths of the code points it has
+// looked up: texts repeat their letters (a Japanese subject its kana and
+// kanji, a column the same names row after row), and a repeated one costs a
+// comparison instead of a look-up. One slot per low byte of the code point.
+// Owned by whoever measures many texts, such as one table's layout; not for
+// sharing between threads.
 class WidthMeter {
  public:
   explicit WidthMeter(EastAsianMode mode) : mode_(mode) {}
 
-  EastAsianMode mode() const { return mode_; }
-
-  // DisplayWidth(text, mode()).
-  size_t Width(std::string_view text) {
-    bool in_escape = false;
-    return Width(text, &in_escape);
-  }
-  // The width of one code point, CodePointWidth in mode().
+  // The width of one code point, CodePointWidth in the meter's mode.
   int CodePoint(char32_t code_point) {
     const size_t slot = code_point & 0xFF;
     if (code_point_plus_one_[slot] == code_point + 1) return width_[slot];
@@ -52,7 +37,6 @@ class WidthMeter {
   }
 
  private:
-  size_t Width(std::string_view text, bool* in_escape);
   int lookUp(char32_t code_point);
 
   EastAsianMode mode_;

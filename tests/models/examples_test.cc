@@ -5,6 +5,7 @@
 #include <string>
 
 #include "models/messages.h"
+#include "platform/memory.h"
 
 namespace mxarc::models {
 namespace {
@@ -19,7 +20,8 @@ std::string readExample(const std::string& name) {
 
 TEST(Examples, ListAnswerDecodes) {
   ListMessagesResponse response;
-  Result<void> result = response.FromXML(readExample("list.xml"));
+  Result<void> result =
+      response.FromXML(platform::AnswerBytes::Copy(readExample("list.xml")));
   ASSERT_TRUE(result.ok()) << result.error().message();
   ASSERT_EQ(12u, response.Rows.size());
   EXPECT_EQ(100231, response.Rows[0].ID);
@@ -29,7 +31,8 @@ TEST(Examples, ListAnswerDecodes) {
 
 TEST(Examples, ViewAnswerDecodes) {
   ViewMessageResponse response;
-  Result<void> result = response.FromXML(readExample("view.xml"));
+  Result<void> result =
+      response.FromXML(platform::AnswerBytes::Copy(readExample("view.xml")));
   ASSERT_TRUE(result.ok()) << result.error().message();
   ASSERT_EQ(2u, response.Rows.size());
   EXPECT_EQ("jürgen.weiß@example.de", response.Rows[0].From);

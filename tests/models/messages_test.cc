@@ -12,12 +12,17 @@
 namespace mxarc::models {
 namespace {
 
+// `text` as an answer the decoder may write over.
+std::shared_ptr<platform::AnswerBytes> answer(std::string_view text) {
+  return platform::AnswerBytes::Copy(text);
+}
+
 // Decodes `document` and returns `show` of the record, or "error: " and the
 // text.
 template <typename Response, typename Show>
 std::string decode(std::string_view document, Show show) {
   Response response;
-  const Result<void> result = response.FromXML(document);
+  const Result<void> result = response.FromXML(answer(document));
   return result.ok() ? show(response) : "error: " + result.error().message();
 }
 
@@ -204,17 +209,18 @@ TEST(ListMessagesResponse, ReportsDocumentErrors) {
 
 TEST(ListMessagesResponse, KeepsTheResponseElementsName) {
   ListMessagesResponse response;
-  ASSERT_TRUE(response
-                  .FromXML("<result><p:response><row><id>1</id></row>"
-                           "</p:response><row><id>2</id></row></result>")
-                  .ok());
+  ASSERT_TRUE(
+      response
+          .FromXML(answer("<result><p:response><row><id>1</id></row>"
+                          "</p:response><row><id>2</id></row></result>"))
+          .ok());
   EXPECT_EQ("p", response.XMLResponse.Prefix);
   EXPECT_EQ("response", response.XMLResponse.Local);
   ASSERT_EQ(1u, response.Rows.size());
   EXPECT_EQ(2, response.Rows[0].ID);
 
   ListMessagesResponse root_only;
-  ASSERT_TRUE(root_only.FromXML("<response><row/></response>").ok());
+  ASSERT_TRUE(root_only.FromXML(answer("<response><row/></response>")).ok());
   EXPECT_EQ("", root_only.XMLResponse.Prefix);
   EXPECT_EQ("", root_only.XMLResponse.Local);
 }
@@ -241,7 +247,7 @@ TEST(ListMessagesResponse, DecodesManyRowsInOrder) {
   }
   document += "</response>\n";
   ListMessagesResponse response;
-  ASSERT_TRUE(response.FromXML(document).ok());
+  ASSERT_TRUE(response.FromXML(answer(document)).ok());
   ASSERT_EQ(100000u, response.Rows.size());
   EXPECT_EQ(1, response.Rows[0].ID);
   EXPECT_EQ(50000, response.Rows[49999].ID);
@@ -326,14 +332,14 @@ TEST(ViewMessageResponse, JoinsABodyOfSeveralPieces) {
 // that a table knows every other text to be as wide as it is long.
 TEST(ViewMessageResponse, NotesTheTextsThatAreNotPrintableAscii) {
   ViewMessageResponse response;
-  ASSERT_TRUE(
-      response
-          .FromXML("<response><row><from>plain</from><to>t\xC3\xA9</to>"
-                   "<subject>a&amp;b</subject><body>one\ntwo</body>"
-                   "<received></received></row><row><subject>\t</subject>"
-                   "<from>x</from><from>y\x7F</from><to>a</to><to>b</to>"
-                   "</row></response>")
-          .ok());
+  ASSERT_TRUE(response
+                  .FromXML(answer(
+                      "<response><row><from>plain</from><to>t\xC3\xA9</to>"
+                      "<subject>a&amp;b</subject><body>one\ntwo</body>"
+                      "<received></received></row><row><subject>\t</subject>"
+                      "<from>x</from><from>y\x7F</from><to>a</to><to>b</to>"
+                      "</row></response>"))
+                  .ok());
   std::string notes;
   for (const TextNote& note : response.Notes) {
     notes += std::to_string(note.row) + ":" + std::to_string(note.field) + " ";
@@ -349,10 +355,10 @@ TEST(ViewMessageResponse, NotesTheTextsThatAreNotPrintableAscii) {
 TEST(ViewMessageResponse, DecodesOnlyTheLastOccurrenceOfAField) {
   ViewMessageResponse response;
   ASSERT_TRUE(response
-                  .FromXML("<response><row><subject>a&lt;b</subject>"
-                           "<subject><![CDATA[&lt;]]></subject>"
-                           "<body>x</body><body>&amp;\r\n</body>"
-                           "</row></response>")
+                  .FromXML(answer("<response><row><subject>a&lt;b</subject>"
+                                  "<subject><![CDATA[&lt;]]></subject>"
+                                  "<body>x</body><body>&amp;\r\n</body>"
+                                  "</row></response>"))
                   .ok());
   ASSERT_EQ(1u, response.Rows.size());
   EXPECT_EQ("&lt;", response.Rows[0].Subject);
@@ -398,7 +404,7 @@ TEST(ViewMessageResponse, DecodesAttachmentsWords) {
     SCOPED_TRACE(c.text);
     ViewMessageResponse response;
     Result<void> result = response.FromXML(
-        "<response><row>" + std::string(c.text) + "</row></response>");
+        answer("<response><row>" + std::string(c.text) + "</row></response>"));
     if (!result.ok()) {
       EXPECT_EQ(c.expected, "error: " + result.error().message());
       continue;

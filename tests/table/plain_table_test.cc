@@ -273,5 +273,43 @@ TEST(PlainTable, MeasuresCellsLikeMeasureCell) {
   }
 }
 
+// The bytes of `code_point` in UTF-8's pattern, surrogates included (which
+// are then not valid UTF-8).
+std::string utf8Pattern(char32_t code_point) {
+  const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+  if (code_point < 0x80) return std::string(1, byte(code_point));
+  const char32_t low = 0x80 | (code_point & 0x3F);
+  if (code_point < 0x800) {
+    return {byte(0xC0 | code_point >> 6), byte(low)};
+  }
+  const char32_t middle = 0x80 | (code_point >> 6 & 0x3F);
+  if (code_point < 0x10000) {
+    return {byte(0xE0 | code_point >> 12), byte(middle), byte(low)};
+  }
+  return {byte(0xF0 | code_point >> 18), byte(0x80 | (code_point >> 12 & 0x3F)),
+          byte(middle), byte(low)};
+}
+
+// Every code point, at the start of a text and after printable ASCII that
+// MeasureCell counts by its length, in both modes, with one meter for all
+// as a table has: MeasureCell, which decodes characters in place and keeps
+// the widths it looked up, counts what the plain rules count.
+TEST(PlainTable, MeasuresEveryCodePointLikeMeasureCell) {
+  for (const EastAsianMode mode : {EastAsianMode::kOff, EastAsianMode::kOn}) {
+    text::WidthMeter meter(mode);
+    for (char32_t code_point = 0; code_point <= 0x10FFFF; ++code_point) {
+      const std::string bytes = utf8Pattern(code_point);
+      for (const size_t before : {size_t{0}, size_t{3}, size_t{9}}) {
+        const std::string text = std::string(before, 'a') + bytes + "bcdefgh";
+        if (MeasureCell(text, meter).widest != plainSize(text, mode).widest) {
+          FAIL() << "code point " << static_cast<uint32_t>(code_point)
+                 << " after " << before << " bytes, mode "
+                 << (mode == EastAsianMode::kOn ? "on" : "off");
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mxarc::table::plain

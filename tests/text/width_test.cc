@@ -21,7 +21,26 @@ struct WidthCase {
   size_t on;   // and on
 };
 
-TEST(DisplayWidth, CountsTerminalColumns) {
+// The width as a plain loop over decoded characters: an escape run up to
+// its "m" counts nothing, an invalid byte is U+FFFD, one at a time.
+size_t plainWidth(std::string_view text, EastAsianMode mode) {
+  size_t width = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    if (text[pos] == '\x1b') {
+      const size_t m = text.find('m', pos + 1);
+      pos = m == std::string_view::npos ? text.size() : m + 1;
+      continue;
+    }
+    const DecodedChar c = DecodeUtf8(text, pos);
+    width += static_cast<size_t>(CodePointWidth(c.code_point, mode));
+    pos += c.length;
+  }
+  return width;
+}
+
+// Texts measured by the plain loop over CodePointWidth.
+TEST(CodePointWidth, GivesTheColumnsOfTexts) {
   const WidthCase cases[] = {
       {"", 0, 0},
       {"abc", 3, 3},
@@ -108,82 +127,18 @@ TEST(DisplayWidth, CountsTerminalColumns) {
   };
   for (const WidthCase& c : cases) {
     SCOPED_TRACE(std::string(c.text));
-    EXPECT_EQ(c.off, DisplayWidth(c.text, EastAsianMode::kOff));
-    EXPECT_EQ(c.on, DisplayWidth(c.text, EastAsianMode::kOn));
+    EXPECT_EQ(c.off, plainWidth(c.text, EastAsianMode::kOff));
+    EXPECT_EQ(c.on, plainWidth(c.text, EastAsianMode::kOn));
   }
 }
 
 TEST(WidthMeter, MeasuresInItsOwnMode) {
   WidthMeter on(EastAsianMode::kOn);
   WidthMeter off(EastAsianMode::kOff);
-  EXPECT_EQ(10u, on.Width("Спасо"));
-  EXPECT_EQ(5u, off.Width("Спасо"));
-  EXPECT_EQ(6u, on.Width("日本語"));
-  EXPECT_EQ(6u, off.Width("日本語"));
-}
-
-// The width as a plain loop over decoded characters: an escape run up to
-// its "m" counts nothing, an invalid byte is U+FFFD, one at a time.
-size_t plainWidth(std::string_view text, EastAsianMode mode) {
-  size_t width = 0;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    if (text[pos] == '\x1b') {
-      const size_t m = text.find('m', pos + 1);
-      pos = m == std::string_view::npos ? text.size() : m + 1;
-      continue;
-    }
-    const DecodedChar c = DecodeUtf8(text, pos);
-    width += static_cast<size_t>(CodePointWidth(c.code_point, mode));
-    pos += c.length;
-  }
-  return width;
-}
-
-// The bytes of `code_point` in UTF-8's pattern, surrogates included (which
-// are then not valid UTF-8).
-std::string utf8Pattern(char32_t code_point) {
-  const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
-  if (code_point < 0x80) return std::string(1, byte(code_point));
-  const char32_t low = 0x80 | (code_point & 0x3F);
-  if (code_point < 0x800) {
-    return {byte(0xC0 | code_point >> 6), byte(low)};
-  }
-  const char32_t middle = 0x80 | (code_point >> 6 & 0x3F);
-  if (code_point < 0x10000) {
-    return {byte(0xE0 | code_point >> 12), byte(middle), byte(low)};
-  }
-  return {byte(0xF0 | code_point >> 18), byte(0x80 | (code_point >> 12 & 0x3F)),
-          byte(middle), byte(low)};
-}
-
-// Every code point, at the start of a text and after plain bytes that the
-// word-at-a-time step takes (up to the first that is not printable), in
-// both modes: DisplayWidth, which decodes two- and three-byte letters in
-// place, counts what the plain loop counts. Every pair of bytes after a
-// plain one covers the malformed sequences.
-TEST(DisplayWidth, DecodesInPlaceAsThePlainLoopDecodes) {
-  for (const EastAsianMode mode : {EastAsianMode::kOff, EastAsianMode::kOn}) {
-    for (char32_t code_point = 0; code_point <= 0x10FFFF; ++code_point) {
-      const std::string bytes = utf8Pattern(code_point);
-      for (const size_t before : {size_t{0}, size_t{3}, size_t{9}}) {
-        const std::string text = std::string(before, 'a') + bytes + "bcdefgh";
-        if (DisplayWidth(text, mode) != plainWidth(text, mode)) {
-          FAIL() << "code point " << static_cast<uint32_t>(code_point)
-                 << " after " << before << " bytes, mode "
-                 << (mode == EastAsianMode::kOn ? "on" : "off");
-        }
-      }
-    }
-    for (int first = 0; first < 256; ++first) {
-      for (int second = 0; second < 256; ++second) {
-        const std::string text = {'a', static_cast<char>(first),
-                                  static_cast<char>(second), '\x80', 'b'};
-        ASSERT_EQ(plainWidth(text, mode), DisplayWidth(text, mode))
-            << "bytes " << first << " " << second;
-      }
-    }
-  }
+  EXPECT_EQ(2, on.CodePoint(U'С'));
+  EXPECT_EQ(1, off.CodePoint(U'С'));
+  EXPECT_EQ(2, on.CodePoint(U'日'));
+  EXPECT_EQ(2, off.CodePoint(U'日'));
 }
 
 TEST(UpperCase, MapsEachCodePointOutsideEscapeRuns) {
@@ -293,8 +248,7 @@ TEST(CodePointWidth, AgreesWithTheDataFilesForEveryCodePoint) {
 
 // A meter keeps widths from one call to the next, one slot per low byte:
 // code points that share a slot, asked in turns and twice each, still get
-// the widths DisplayWidth gives them, in both modes. Every code point is
-// asked for as its UTF-8 bytes, surrogates too, which are invalid bytes.
+// the widths CodePointWidth gives them, in both modes.
 TEST(WidthMeter, KeepsNoWidthForTheWrongCodePoint) {
   for (const EastAsianMode mode : {EastAsianMode::kOff, EastAsianMode::kOn}) {
     SCOPED_TRACE(mode == EastAsianMode::kOn ? "on" : "off");
@@ -302,10 +256,8 @@ TEST(WidthMeter, KeepsNoWidthForTheWrongCodePoint) {
     int failures = 0;
     for (char32_t slot = 0; slot < 256; ++slot) {
       for (char32_t cp = slot; cp < kCodePoints && failures < 20; cp += 256) {
-        char bytes[4];
-        const std::string_view text(bytes, EncodeUtf8(cp, bytes));
         for (int again = 0; again < 2; ++again) {
-          if (meter.Width(text) != DisplayWidth(text, mode)) {
+          if (meter.CodePoint(cp) != CodePointWidth(cp, mode)) {
             ADD_FAILURE() << std::hex << "U+" << static_cast<unsigned>(cp);
             ++failures;
           }
