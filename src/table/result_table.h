@@ -76,8 +76,8 @@ class RowSource {
 // columns: each code point's CodePointWidth in the table's East Asian mode,
 // escape runs (ESC up to the next "m") none, a byte that is not valid UTF-8
 // as U+FFFD; tabs show as four spaces, carriage returns are dropped and line
-// feeds split a cell over several lines. Rows may have different lengths: the longest row sets the
-// column count and shorter rows end in empty cells.
+// feeds split a cell over several lines. Rows may have different lengths:
+// the longest row sets the column count and shorter rows end in empty cells.
 class ResultTable {
  public:
   // A table measured in `mode`, which the program decides once at start-up.
