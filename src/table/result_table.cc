@@ -327,14 +327,16 @@ void ResultTable::Print(platform::Console& console, RowSource& rows) const {
   for (size_t j = 0; j < data_columns; ++j) {
     if (row_count > 0 && !rows.Numeric(j)) align[j] = Align::kLeft;
   }
-  std::vector<std::string> header_shown;
-  for (const std::string& cell : header) {
-    header_shown.push_back(text::UpperCase(cell));
-  }
-  std::vector<std::string> footer_shown;
-  for (const std::string& cell : footer) {
-    footer_shown.push_back(text::UpperCase(cell));
-  }
+  const auto upper = [](const std::vector<std::string>& row) {
+    std::vector<std::string> upper_row;
+    upper_row.reserve(row.size());
+    for (const std::string& cell : row) {
+      upper_row.push_back(text::UpperCase(cell));
+    }
+    return upper_row;
+  };
+  const std::vector<std::string> header_shown = upper(header);
+  const std::vector<std::string> footer_shown = upper(footer);
 
   // Nothing is allocated from here on.
   Writer writer(console, std::move(widths), std::move(align), meter);

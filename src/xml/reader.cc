@@ -300,6 +300,22 @@ size_t Reader::attributeValue(size_t pos, char quote) {
   return close + 1;
 }
 
+// After "<![": the rest of a CDATA section's opener; where its body begins,
+// or kFailed.
+size_t Reader::cdataStart(size_t pos) {
+  for (const char expected : std::string_view("CDATA[")) {
+    if (pos >= size_) {
+      failEof();
+      return kFailed;
+    }
+    if (p_[pos++] != expected) {
+      fail(pos, kBadCdataStart);
+      return kFailed;
+    }
+  }
+  return pos;
+}
+
 // After "<!": a comment or a declaration (a CDATA section is read in the
 // loop).
 size_t Reader::bang(size_t pos, std::string_view* body, bool* is_comment) {

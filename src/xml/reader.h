@@ -141,6 +141,7 @@ class Reader {
   bool readName(size_t* pos, Name* name, std::string_view* whole);
   size_t next(Index::Window& window, size_t from);
   size_t textEnd(size_t mark, bool* changed, Index::Window& window);
+  size_t cdataStart(size_t pos);
   size_t cdataEnd(size_t from, bool* changed, Index::Window& window);
   size_t reference(size_t at);
   bool failCdataEnd(size_t at);
@@ -348,11 +349,8 @@ bool Reader::Read(Handler& handler) {
       ++pos;
       if (pos < n && p[pos] == '[') {
         // A CDATA section, or a fault.
-        ++pos;
-        for (const char expected : std::string_view("CDATA[")) {
-          if (pos >= n) return failEof();
-          if (p[pos++] != expected) return fail(pos, kBadCdataStart);
-        }
+        pos = cdataStart(pos + 1);
+        if (pos == kFailed) return false;
         bool changed = false;
         const size_t end = cdataEnd(pos, &changed, window);
         if (end == kFailed) return false;
@@ -390,11 +388,9 @@ bool Reader::Read(Handler& handler) {
     window = index_.window();
     if (tag == Tag::kFailed) return false;
     root_seen_ = true;
-    if (tag == Tag::kOpened) {
-      open(name, whole, false);
-      handler.StartElement(name, pos);
-    } else {
-      handler.StartElement(name, pos);
+    if (tag == Tag::kOpened) open(name, whole, false);
+    handler.StartElement(name, pos);
+    if (tag == Tag::kEmpty) {
       if (!handler.EndElement(pos)) return false;
       if (depth_ == 0) return true;
     }
