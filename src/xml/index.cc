@@ -60,7 +60,8 @@ bool Index::indexNextChunk() {
       copy[k] = begin >= 3 - k ? document_[begin - (3 - k)] : '\0';
     }
     const size_t bytes = std::min<size_t>(64, size_ - begin);
-    std::memcpy(copy + 3, document_ + begin, bytes);
+    // An empty answer may have no bytes at all to point to.
+    if (bytes != 0) std::memcpy(copy + 3, document_ + begin, bytes);
     std::memset(copy + 3 + bytes, ' ', 64 - bytes);
     const size_t word = block - first;
     return kernel(copy + 3, 1, bitsAt(word));

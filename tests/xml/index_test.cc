@@ -55,6 +55,8 @@ TEST(XmlIndex, FindsEveryMarkAndStopsAtTheFirstBadCharacter) {
   EXPECT_EQ((std::vector<size_t>{0, 2, 4, 5, 7, 8, 9}),
             indexMarks("<a&b]]>\r<\xFF<", Index::Kernel::kPlain));
   EXPECT_EQ(std::vector<size_t>{}, indexMarks("", Index::Kernel::kPlain));
+  // An answer of no bytes, as a body that never came holds it.
+  expectSameMarks(std::string_view());
   EXPECT_EQ(std::vector<size_t>{3},
             indexMarks("abc\x01<", Index::Kernel::kPlain));
 }
