@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace mxarc::platform {
 namespace {
@@ -31,9 +31,14 @@ size_t roundUp(size_t size, size_t unit) {
 
 bool GrowingMemory::resize(size_t capacity, size_t used, bool /*exact*/) {
   if (capacity <= kHeapUpTo && !mapped_) {
-    void* const bigger = std::realloc(data_, capacity);
+    // Through operator new, like every other allocation of the program, so
+    // that one allocator (the tests' failing one included) sees them all.
+    auto* const bigger =
+        static_cast<char*>(::operator new(capacity, std::nothrow));
     if (bigger == nullptr) return false;
-    data_ = static_cast<char*>(bigger);
+    if (used > 0) std::memcpy(bigger, data_, used);
+    ::operator delete(data_);
+    data_ = bigger;
     capacity_ = capacity;
     return true;
   }
@@ -75,7 +80,7 @@ void GrowingMemory::release() {
   if (mapped_) {
     ::VirtualFree(data_, 0, MEM_RELEASE);
   } else {
-    std::free(data_);
+    ::operator delete(data_);
   }
   data_ = nullptr;
   capacity_ = 0;

@@ -158,7 +158,8 @@ TEST(WinHttpClient, HandsBackAnyStatusWithItsBody) {
 
 // The body of /large is 2 MiB of "a". An answer the memory cannot hold is a
 // failure of its own, never an exception; the same answer with memory to
-// spare arrives whole.
+// spare arrives whole. The body grows on the heap up to 1 MiB, so taking
+// 256 KiB or more there fails.
 TEST(WinHttpClient, FailsOnAnAnswerTooLargeForTheMemoryLeft) {
   const std::optional<std::string> port = serverPort("MXARC_TEST_SERVER_PORT");
   if (!port) GTEST_SKIP() << "MXARC_TEST_SERVER_PORT" << kNoServer;
@@ -166,7 +167,7 @@ TEST(WinHttpClient, FailsOnAnAnswerTooLargeForTheMemoryLeft) {
   const HttpRequest request = get(url(*port, "/large"));
   Result<HttpResponse> got = Error("not sent");
   {
-    const FailingAllocations failing(size_t{1} << 20);
+    const FailingAllocations failing(size_t{256} << 10);
     got = client->Send(request);
   }
   ASSERT_FALSE(got.ok());
