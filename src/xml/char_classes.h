@@ -15,21 +15,6 @@ constexpr bool IsXmlChar(char32_t c) {
          (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// The length of the UTF-8 character at p[i] (of p[0, n)) when it is one
-// that needs no closer look: two bytes long (U+0080 to U+07FF), or three
-// from U+1000 to U+CFFF or U+E000 to U+EFFF. Each of these is well formed
-// and an XML character. 0 for anything else, ASCII included.
-constexpr size_t CommonMultiByteLength(const char* p, size_t i, size_t n) {
-  const auto byte = [p](size_t k) { return static_cast<unsigned char>(p[k]); };
-  const auto follows = [&](size_t k) { return (byte(k) & 0xC0) == 0x80; };
-  const unsigned char c = byte(i);
-  if (c >= 0xC2 && c <= 0xDF) return i + 1 < n && follows(i + 1) ? 2 : 0;
-  if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE) {
-    return i + 2 < n && follows(i + 1) && follows(i + 2) ? 3 : 0;
-  }
-  return 0;
-}
-
 // XML white space: space, tab, line feed, carriage return.
 constexpr bool IsXmlSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';

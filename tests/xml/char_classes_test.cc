@@ -4,8 +4,6 @@
 
 #include <string_view>
 
-#include "text/utf8.h"
-
 namespace mxarc::xml {
 namespace {
 
@@ -74,33 +72,6 @@ TEST(XmlCharClasses, KnowsTheEdgesOfTheCharacterRange) {
     SCOPED_TRACE(static_cast<unsigned>(c.c));
     EXPECT_EQ(c.allowed, IsXmlChar(c.c));
   }
-}
-
-// Every sequence the quick length takes must decode, to an XML character,
-// with that length; every two- and three-byte sequence is tried.
-TEST(XmlCharClasses, TakesOnlyWellFormedCharactersQuickly) {
-  size_t taken = 0;
-  for (unsigned b0 = 0; b0 < 256; ++b0) {
-    for (unsigned b1 = 0; b1 < 256; ++b1) {
-      for (unsigned b2 = 0; b2 < 256; ++b2) {
-        const char bytes[] = {static_cast<char>(b0), static_cast<char>(b1),
-                              static_cast<char>(b2)};
-        for (const size_t n : {size_t{2}, size_t{3}}) {
-          const size_t length = CommonMultiByteLength(bytes, 0, n);
-          if (length == 0) continue;
-          const text::DecodedChar d =
-              text::DecodeUtf8(std::string_view(bytes, n), 0);
-          ASSERT_TRUE(d.valid) << b0 << " " << b1 << " " << b2;
-          ASSERT_EQ(d.length, length) << b0 << " " << b1 << " " << b2;
-          ASSERT_TRUE(IsXmlChar(d.code_point)) << b0 << " " << b1 << " " << b2;
-          ++taken;
-        }
-      }
-    }
-  }
-  // It does take the two-byte characters and most three-byte ones: each
-  // two-byte one is seen 512 times here (any third byte, both lengths).
-  EXPECT_EQ((0xDF - 0xC2 + 1) * 64 * 512 + 13 * 64 * 64, taken);
 }
 
 }  // namespace
