@@ -2,7 +2,6 @@
 #define MXARC_MODELS_ROW_LIST_H_
 
 #include <cstddef>
-#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -27,28 +26,11 @@ class RowList {
   using const_iterator = const T*;
 
   RowList() = default;
-  RowList(const RowList& other) { *this = other; }
   RowList(RowList&& other) noexcept
       : memory_(std::move(other.memory_)),
         size_(std::exchange(other.size_, 0)) {}
-  RowList& operator=(const RowList& other) {
-    if (this != &other) {
-      RowList copy;
-      if (other.size_ > 0) {
-        copy.reserve(other.size_);
-        std::memcpy(copy.memory_.data(), other.memory_.data(),
-                    other.size_ * sizeof(T));
-        copy.size_ = other.size_;
-      }
-      *this = std::move(copy);
-    }
-    return *this;
-  }
-  RowList& operator=(RowList&& other) noexcept {
-    memory_ = std::move(other.memory_);
-    size_ = std::exchange(other.size_, 0);
-    return *this;
-  }
+  RowList(const RowList&) = delete;
+  RowList& operator=(const RowList&) = delete;
   ~RowList() = default;
 
   size_t size() const { return size_; }
@@ -57,7 +39,6 @@ class RowList {
   T& operator[](size_t index) { return data()[index]; }
   const T& operator[](size_t index) const { return data()[index]; }
   T& back() { return data()[size_ - 1]; }
-  const T& back() const { return data()[size_ - 1]; }
 
   T* begin() { return data(); }
   T* end() { return data() + size_; }
@@ -79,9 +60,6 @@ class RowList {
   void push_back(const T& row) { emplace_back(row); }
 
  private:
-  void reserve(size_t rows) {
-    if (!memory_.Reserve(rows * sizeof(T), 0)) throw std::bad_alloc();
-  }
   T* data() const { return reinterpret_cast<T*>(memory_.data()); }
 
   platform::GrowingMemory memory_;

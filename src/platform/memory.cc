@@ -19,17 +19,6 @@ GrowingMemory::GrowingMemory(GrowingMemory&& other) noexcept
       mapped_(std::exchange(other.mapped_, false)),
       reserved_(std::exchange(other.reserved_, 0)) {}
 
-GrowingMemory& GrowingMemory::operator=(GrowingMemory&& other) noexcept {
-  if (this != &other) {
-    release();
-    data_ = std::exchange(other.data_, nullptr);
-    capacity_ = std::exchange(other.capacity_, 0);
-    mapped_ = std::exchange(other.mapped_, false);
-    reserved_ = std::exchange(other.reserved_, 0);
-  }
-  return *this;
-}
-
 bool GrowingMemory::Reserve(size_t capacity, size_t used) {
   if (capacity <= capacity_) return true;
   return resize(capacity, std::min(used, capacity_), true);

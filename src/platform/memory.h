@@ -32,7 +32,6 @@ class GrowingMemory {
   GrowingMemory() = default;
   ~GrowingMemory();
   GrowingMemory(GrowingMemory&& other) noexcept;
-  GrowingMemory& operator=(GrowingMemory&& other) noexcept;
   GrowingMemory(const GrowingMemory&) = delete;
   GrowingMemory& operator=(const GrowingMemory&) = delete;
 
@@ -81,8 +80,6 @@ class AnswerBytes {
   // A copy of `bytes`, or null when the memory runs out.
   static std::shared_ptr<AnswerBytes> Copy(std::string_view bytes);
 
-  char* data() { return memory_.data(); }
-  size_t size() const { return size_; }
   std::string_view view() const { return {memory_.data(), size_}; }
 
   // Room for `capacity` bytes in all; false when the memory runs out.

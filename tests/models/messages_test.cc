@@ -4,8 +4,10 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/memory.h"
 
@@ -252,7 +254,8 @@ TEST(ListMessagesResponse, DecodesManyRowsInOrder) {
   EXPECT_EQ(1, response.Rows[0].ID);
   EXPECT_EQ(50000, response.Rows[49999].ID);
   EXPECT_EQ(100000, response.Rows.back().ID);
-  EXPECT_EQ("2021-10-04 09:15:00", response.Rows.back().Received);
+  EXPECT_EQ("2021-10-04 09:15:00",
+            std::string_view(response.Rows.back().Received));
 }
 
 TEST(ViewMessageResponse, DecodesEveryField) {
@@ -289,22 +292,22 @@ TEST(ViewMessageResponse, DecodesEveryField) {
 
 // Decoded from bytes it keeps, a record views into them for every text: a
 // text that references or line ends change is decoded where it stands. The
-// bytes live as long as the record (or a copy of it) does.
+// bytes live as long as the record (or the one it was moved into) does.
 TEST(ViewMessageResponse, KeepsItsTextsInTheAnswersBytes) {
   std::shared_ptr<platform::AnswerBytes> bytes = platform::AnswerBytes::Copy(
       "<response>\r\n<row><id>4</id><from>a &amp; b</from><to>t</to>"
       "<subject><![CDATA[s\r\n]]></subject><body>x\r\ny&#10;z</body>"
       "<received>r</received></row>\r\n</response>");
   const std::string_view all = bytes->view();
-  ViewMessageResponse copy;
+  std::optional<ViewMessageResponse> moved;
   {
     ViewMessageResponse response;
     ASSERT_TRUE(response.FromXML(bytes).ok());
     bytes.reset();
-    copy = response;
+    moved.emplace(std::move(response));
   }
-  ASSERT_EQ(1u, copy.Rows.size());
-  const ViewMessageResponseRow& row = copy.Rows[0];
+  ASSERT_EQ(1u, moved->Rows.size());
+  const ViewMessageResponseRow& row = moved->Rows[0];
   EXPECT_EQ("a & b", row.From);
   EXPECT_EQ("s\n", row.Subject);
   EXPECT_EQ("x\ny\nz", row.Body);

@@ -83,9 +83,8 @@ TEST(RowList, ReadsLikeAVector) {
   }
 }
 
-// A copy holds the same rows in memory of its own; a move hands the memory
-// over, so the rows keep their addresses.
-TEST(RowList, CopiesAndMoves) {
+// A move hands the memory over, so the rows keep their addresses.
+TEST(RowList, MovesWithoutCopying) {
   for (const size_t count : kSizes) {
     SCOPED_TRACE(count);
     std::vector<Row> expected;
@@ -96,25 +95,11 @@ TEST(RowList, CopiesAndMoves) {
     }
     const Row* first = count == 0 ? nullptr : &rows[0];
 
-    Rows copy(rows);
-    expectSame(expected, copy);
-    if (count != 0) {
-      EXPECT_NE(first, &copy[0]);
-    }
-    Rows assigned;
-    assigned.emplace_back(rowFor(99));
-    assigned = copy;
-    expectSame(expected, assigned);
-
     Rows moved(std::move(rows));
     expectSame(expected, moved);
     if (count != 0) {
       EXPECT_EQ(first, &moved[0]);
     }
-    Rows move_assigned;
-    move_assigned.emplace_back(rowFor(98));
-    move_assigned = std::move(moved);
-    expectSame(expected, move_assigned);
   }
 }
 

@@ -112,9 +112,6 @@ TEST(GrowingMemory, KeepsWhatItHoldsWhenItGrowsAndMoves) {
   GrowingMemory moved(std::move(memory));
   EXPECT_EQ(want, std::string_view(moved.data(), want.size()));
   EXPECT_EQ(nullptr, memory.data());  // NOLINT(bugprone-use-after-move)
-  GrowingMemory assigned;
-  assigned = std::move(moved);
-  EXPECT_EQ(want, std::string_view(assigned.data(), want.size()));
 }
 
 }  // namespace
