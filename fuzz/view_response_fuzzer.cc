@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(list.Rows.size() == view.Rows.size());
   for (size_t i = 0; i < list.Rows.size(); ++i) {
     check(list.Rows[i].ID == view.Rows[i].ID);
-    check(list.Rows[i].Received == view.Rows[i].Received);
+    check(std::string_view(list.Rows[i].Received) == view.Rows[i].Received);
   }
   return 0;
 }

@@ -44,19 +44,8 @@ class ShortText {
     return at;
   }
   size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
 
   operator std::string_view() const { return {data(), size_}; }
-
-  friend bool operator==(const ShortText& a, const ShortText& b) {
-    return std::string_view(a) == std::string_view(b);
-  }
-  friend bool operator==(const ShortText& a, std::string_view b) {
-    return std::string_view(a) == b;
-  }
-  friend bool operator==(const ShortText& a, const char* b) {
-    return std::string_view(a) == std::string_view(b);
-  }
 
  private:
   uint32_t size_ = 0;

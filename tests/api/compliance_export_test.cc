@@ -1,6 +1,7 @@
 #include "api/compliance_export.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -67,9 +68,9 @@ TEST_F(ComplianceExportClientTest, ListDecodesTheRowsInOrder) {
   const models::ListMessagesResponse& response = got.value();
   ASSERT_EQ(2u, response.Rows.size());
   EXPECT_EQ(41, response.Rows[0].ID);
-  EXPECT_EQ("2024-03-01 09:15:00", response.Rows[0].Received);
+  EXPECT_EQ("2024-03-01 09:15:00", std::string_view(response.Rows[0].Received));
   EXPECT_EQ(42, response.Rows[1].ID);
-  EXPECT_EQ("2024-03-02 10:00:00", response.Rows[1].Received);
+  EXPECT_EQ("2024-03-02 10:00:00", std::string_view(response.Rows[1].Received));
 }
 
 TEST_F(ComplianceExportClientTest, ViewSendsTheMessageIdOnlyAboveZero) {
@@ -125,7 +126,7 @@ TEST_F(ComplianceExportClientTest, ViewDecodesEveryField) {
   EXPECT_EQ("Hi there", row.Body);
   EXPECT_EQ("text/plain", row.BodyType);
   EXPECT_TRUE(row.Attachments);
-  EXPECT_EQ("2024-03-01 09:15:00", row.Received);
+  EXPECT_EQ("2024-03-01 09:15:00", std::string_view(row.Received));
 }
 
 TEST_F(ComplianceExportClientTest, DecodesTheBodyOfEveryStatusBelow400) {

@@ -3,10 +3,12 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "api/compliance_export.h"
+#include "fakes/http_client_fake.h"
 #include "gtest/gtest.h"
 #include "platform/http_client.h"
 #include "test_server.h"
@@ -219,7 +221,8 @@ TEST(ServiceOverHttps, DecodesTheAnswerOfEveryStatusBelow400) {
     ASSERT_TRUE(got.ok()) << got.error().message();
     ASSERT_EQ(2u, got.value().Rows.size());
     EXPECT_EQ(41, got.value().Rows[0].ID);
-    EXPECT_EQ("2024-03-01 09:15:00", got.value().Rows[0].Received);
+    EXPECT_EQ("2024-03-01 09:15:00",
+              std::string_view(got.value().Rows[0].Received));
     EXPECT_EQ(42, got.value().Rows[1].ID);
   }
 }
@@ -431,8 +434,8 @@ TEST(ServiceOverHttps, ThePlatformClientHandsBackLargeBodiesWhole) {
                     .headers = {}});
     ASSERT_TRUE(got.ok()) << got.error().message();
     EXPECT_EQ(200, got.value().status);
-    ASSERT_EQ(body.size(), got.value().body().size());
-    EXPECT_TRUE(body == got.value().body());
+    ASSERT_EQ(body.size(), fakes::BodyOf(got.value()).size());
+    EXPECT_TRUE(body == fakes::BodyOf(got.value()));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "models/messages.h"
 #include "platform/memory.h"
@@ -25,7 +26,7 @@ TEST(Examples, ListAnswerDecodes) {
   ASSERT_TRUE(result.ok()) << result.error().message();
   ASSERT_EQ(12u, response.Rows.size());
   EXPECT_EQ(100231, response.Rows[0].ID);
-  EXPECT_EQ("2021-10-04 09:15:00", response.Rows[0].Received);
+  EXPECT_EQ("2021-10-04 09:15:00", std::string_view(response.Rows[0].Received));
   EXPECT_EQ(100340, response.Rows[11].ID);
 }
 

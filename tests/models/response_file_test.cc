@@ -82,7 +82,8 @@ TEST(ResponseFile, LoadsListAndViewAnswers) {
   ASSERT_TRUE(list.ok()) << list.error().message();
   ASSERT_EQ(2u, list.value().Rows.size());
   EXPECT_EQ(3, list.value().Rows[0].ID);
-  EXPECT_EQ("2021-10-04 10:02:13", list.value().Rows[1].Received);
+  EXPECT_EQ("2021-10-04 10:02:13",
+            std::string_view(list.value().Rows[1].Received));
 
   Result<ViewMessageResponse> view =
       LoadViewMessageResponse("/work/dir/view.xml", files);

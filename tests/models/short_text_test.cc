@@ -24,28 +24,9 @@ TEST(ShortText, ViewsTheSameBytesAsTheTextItWasMadeFrom) {
     EXPECT_EQ(view.size(), back.size());
     EXPECT_EQ(view.data(), short_text.data());
     EXPECT_EQ(view.size(), short_text.size());
-    EXPECT_EQ(view.empty(), short_text.empty());
   }
   EXPECT_EQ(nullptr, ShortText().data());
-  EXPECT_TRUE(ShortText().empty());
-}
-
-TEST(ShortText, ComparesAsItsText) {
-  const ShortText a = std::string_view("abc");
-  const std::string other = "abc";
-  const ShortText b = std::string_view(other);
-  EXPECT_EQ(a, b);
-  EXPECT_EQ(a, "abc");
-  EXPECT_EQ("abc", a);
-  EXPECT_EQ(a, std::string_view("abc"));
-  EXPECT_EQ(a, other);
-  EXPECT_NE(a, "ab");
-  EXPECT_NE(a, "abcd");
-  EXPECT_NE(a, ShortText());
-  EXPECT_EQ(ShortText(), "");
-  ShortText assigned;
-  assigned = std::string_view("xy");
-  EXPECT_EQ(assigned, "xy");
+  EXPECT_EQ(0U, ShortText().size());
 }
 
 // Sizes at the limit and past it, with views that are never read: only the
