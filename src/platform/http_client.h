@@ -25,20 +25,12 @@ struct HttpResponse {
   HttpResponse() = default;
   HttpResponse(int code, std::shared_ptr<AnswerBytes> body)
       : status(code), bytes(std::move(body)) {}
-  // A body made in memory, for answers that are not received. Running out
-  // of memory for it leaves the body empty.
-  HttpResponse(int code, std::string_view body)
-      : HttpResponse(code, AnswerBytes::Copy(body)) {}
 
   int status = 0;
   // The bytes of the body that arrived, held as received so the decoder
   // keeps them without a copy; a read error mid-body leaves what was read
   // before it. Null stands for an empty body.
   std::shared_ptr<AnswerBytes> bytes;
-
-  std::string_view body() const {
-    return bytes ? bytes->view() : std::string_view();
-  }
 };
 
 // Sends one request and hands back the answer whatever its status: a 500 is a

@@ -1,11 +1,9 @@
 #include "http_client_fake.h"  // own folder: mxarc_fakes sees no include path of its own
 
-#include <utility>
-
 namespace mxarc::fakes {
 
 void FakeHttpClient::SetResponse(int status, std::string body) {
-  outcome_ = platform::HttpResponse{status, std::move(body)};
+  outcome_ = platform::HttpResponse{status, platform::AnswerBytes::Copy(body)};
 }
 
 void FakeHttpClient::SetError(std::string message) {

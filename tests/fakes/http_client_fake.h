@@ -2,6 +2,7 @@
 #define MXARC_TESTS_FAKES_HTTP_CLIENT_FAKE_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -29,8 +30,14 @@ class FakeHttpClient : public platform::HttpClient {
 
  private:
   std::vector<platform::HttpRequest> requests_;
-  Result<platform::HttpResponse> outcome_ = platform::HttpResponse{200, ""};
+  Result<platform::HttpResponse> outcome_ =
+      platform::HttpResponse{200, nullptr};
 };
+
+// The body of `response` as text; empty when no body came.
+inline std::string_view BodyOf(const platform::HttpResponse& response) {
+  return response.bytes ? response.bytes->view() : std::string_view();
+}
 
 }  // namespace mxarc::fakes
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "fakes/http_client_fake.h"
 #include "gtest/gtest.h"
 #include "platform/http_client.h"
 #include "platform/process.h"
@@ -100,7 +101,7 @@ TEST(WinHttpProxy, GoesThroughTheProxyOfHttpsProxy) {
   }
   ASSERT_TRUE(answer.ok()) << answer.error().message();
   EXPECT_EQ(200, answer.value().status);
-  EXPECT_EQ("hello", answer.value().body());
+  EXPECT_EQ("hello", fakes::BodyOf(answer.value()));
   const std::string log = readFile(*mxarc_test_proxy_log);
   ASSERT_GT(log.size(), before.size());
   const std::string added = log.substr(before.size());
@@ -134,7 +135,7 @@ TEST(WinHttpProxy, GoesDirectlyWhenNoProxyNamesTheHost) {
         NewSystemHttpClient("", ProxyFromEnvironment(EnvironmentValue))
             ->Send(get(serviceUrl(*mxarc_test_server_port)));
     ASSERT_TRUE(answer.ok()) << answer.error().message();
-    EXPECT_EQ("hello", answer.value().body());
+    EXPECT_EQ("hello", fakes::BodyOf(answer.value()));
   }
 }
 
@@ -178,7 +179,7 @@ TEST(WinHttpProxy, SendsTheCredentialsOfTheProxyUrlButNeverShowsThem) {
       NewSystemHttpClient("", ProxyFromEnvironment(EnvironmentValue))
           ->Send(get(serviceUrl(*mxarc_test_server_port)));
   ASSERT_TRUE(accepted.ok()) << accepted.error().message();
-  EXPECT_EQ("hello", accepted.value().body());
+  EXPECT_EQ("hello", fakes::BodyOf(accepted.value()));
 
   struct Case {
     const char* name;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "failing_allocations_win32.h"
+#include "fakes/http_client_fake.h"
 #include "gtest/gtest.h"
 #include "platform/memory.h"
 
@@ -90,7 +91,7 @@ TEST(WinHttpClient, SendsHeaderValuesAsTheSameBytes) {
                                    {"X-Target-User", c.mailbox}}));
     ASSERT_TRUE(got.ok()) << got.error().message();
     EXPECT_EQ(200, got.value().status);
-    EXPECT_EQ("hello", got.value().body());
+    EXPECT_EQ("hello", fakes::BodyOf(got.value()));
     const auto requests = receivedHeaders(c.target);
     ASSERT_EQ(1u, requests.size());
     const std::vector<std::string> want = {
@@ -152,7 +153,7 @@ TEST(WinHttpClient, HandsBackAnyStatusWithItsBody) {
     Result<HttpResponse> got = client->Send(get(url(*port, c.target)));
     ASSERT_TRUE(got.ok()) << got.error().message();
     EXPECT_EQ(c.status, got.value().status);
-    EXPECT_EQ(c.body, got.value().body());
+    EXPECT_EQ(c.body, fakes::BodyOf(got.value()));
   }
 }
 
@@ -175,7 +176,7 @@ TEST(WinHttpClient, FailsOnAnAnswerTooLargeForTheMemoryLeft) {
 
   got = client->Send(request);
   ASSERT_TRUE(got.ok()) << got.error().message();
-  EXPECT_EQ(std::string(size_t{2} << 20, 'a'), got.value().body());
+  EXPECT_EQ(std::string(size_t{2} << 20, 'a'), fakes::BodyOf(got.value()));
 }
 
 TEST(WinHttpClient, FollowsRedirectsOnlyWithinTheOrigin) {
@@ -199,7 +200,7 @@ TEST(WinHttpClient, FollowsRedirectsOnlyWithinTheOrigin) {
         get(url(*port, c.target), {{"X-Auth-Password", "secret"}}));
     ASSERT_TRUE(got.ok()) << got.error().message();
     EXPECT_EQ(c.status, got.value().status);
-    EXPECT_EQ(c.body, got.value().body());
+    EXPECT_EQ(c.body, fakes::BodyOf(got.value()));
   }
   // The followed request carries the headers again.
   const auto final_requests = receivedHeaders("/final");
