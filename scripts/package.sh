@@ -511,7 +511,10 @@ for pair in ProductName:ProductName Manufacturer:CompanyName \
 done
 [[ $(msi_property ProductVersion) == "$version" ]] ||
   fail "the MSI's version is not $version"
-msiinfo export "$msi" File | grep -q -P "^mxarc\.exe\t.*\t$version\.0\t" ||
+# Read whole before it is searched: grep -q stops at the first match, and
+# msiinfo, still writing, would die of SIGPIPE and fail the pipeline.
+file_table=$(msiinfo export "$msi" File | tr -d '\r')
+grep -q -P "^mxarc\.exe\t.*\t$version\.0\t" <<<"$file_table" ||
   fail "the MSI does not give mxarc.exe its file version $version.0"
 /usr/bin/python3 -m unittest discover -s tests/packaging -p make_msi_test.py
 bash tests/packaging/msi_test.sh "$msi"
