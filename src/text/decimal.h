@@ -2,6 +2,7 @@
 #define MXARC_TEXT_DECIMAL_H_
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,9 +28,10 @@ constexpr size_t DecimalSize(int64_t value) {
 // Room for any 64-bit integer in decimal.
 using DecimalBuffer = std::array<char, kMostDecimalBytes>;
 
-// `value` in decimal, written at the end of `buffer`, two digits a step from
-// a table.
-inline std::string_view Decimal(int64_t value, DecimalBuffer& buffer) {
+namespace decimal_internal {
+
+// `value` in decimal by the steps of a table, two digits a step.
+inline std::string_view ByPairs(int64_t value, DecimalBuffer& buffer) {
   static constexpr std::array<char, 200> kPairs = [] {
     std::array<char, 200> pairs{};
     for (size_t i = 0; i < 100; ++i) {
@@ -55,6 +57,38 @@ inline std::string_view Decimal(int64_t value, DecimalBuffer& buffer) {
   }
   if (value < 0) *--at = '-';
   return {at, static_cast<size_t>(end - at)};
+}
+
+// `value` (below 100,000,000) in decimal, its eight digits worked out side
+// by side in one word: split into two halves of four digits, each half
+// into two pairs, each pair into two digits (division by multiplication,
+// exact for these ranges), then the leading zeros dropped. Little-endian
+// only: the first digit is the word's lowest byte.
+inline std::string_view ByWord(uint32_t value, DecimalBuffer& buffer) {
+  const uint64_t halves = (value / 10000) | (uint64_t{value % 10000} << 32);
+  const uint64_t hundreds = ((halves * 5243) >> 19) & 0x0000007F0000007F;
+  const uint64_t pairs = hundreds | ((halves - 100 * hundreds) << 16);
+  const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000F;
+  const uint64_t digits = tens | ((pairs - 10 * tens) << 8);
+  const size_t zeros =
+      digits == 0 ? 7 : static_cast<size_t>(std::countr_zero(digits)) / 8;
+  const uint64_t ascii = digits + 0x3030303030303030;
+  char* const end = buffer.data() + buffer.size();
+  std::memcpy(end - 8, &ascii, 8);
+  return {end - 8 + zeros, 8 - zeros};
+}
+
+}  // namespace decimal_internal
+
+// `value` in decimal, written at the end of `buffer`. Ids and counts of
+// fewer than nine digits are worked out a word at a time.
+inline std::string_view Decimal(int64_t value, DecimalBuffer& buffer) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (value >= 0 && value < 100000000) {
+      return decimal_internal::ByWord(static_cast<uint32_t>(value), buffer);
+    }
+  }
+  return decimal_internal::ByPairs(value, buffer);
 }
 
 }  // namespace mxarc::text
