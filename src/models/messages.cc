@@ -98,22 +98,14 @@ struct ViewRows {
   }
   static int32_t& id(Row& row) { return row.ID; }
   static bool* flag(Row& row) { return &row.Attachments; }
+  // The text fields in ViewTextField's order: a field's number picks its
+  // member without a branch.
+  static constexpr std::string_view Row::*kTexts[] = {
+      &Row::From, &Row::To,       &Row::Subject,
+      &Row::Body, &Row::BodyType, &Row::Received,
+  };
   static std::string_view& textRef(Row& row, uint8_t field) {
-    switch (static_cast<ViewTextField>(field)) {
-      case ViewTextField::kFrom:
-        return row.From;
-      case ViewTextField::kTo:
-        return row.To;
-      case ViewTextField::kSubject:
-        return row.Subject;
-      case ViewTextField::kBody:
-        return row.Body;
-      case ViewTextField::kBodyType:
-        return row.BodyType;
-      case ViewTextField::kReceived:
-        break;
-    }
-    return row.Received;
+    return row.*kTexts[field];
   }
   static std::string_view text(Row& row, uint8_t field) {
     return textRef(row, field);
