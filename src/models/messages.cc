@@ -1,5 +1,6 @@
 #include "models/messages.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -357,9 +358,20 @@ class Decoder {
   }
 
   // Most ids are one to nine plain digits, too few to overflow: their value
-  // goes to *id at once, without the search for spaces and signs.
-  static bool plainDigits(std::string_view raw, int32_t* id) {
+  // goes to *id at once, without the search for spaces and signs. `raw`
+  // lies in the answer; up to eight digits with eight bytes of the answer
+  // from their first are read as one word.
+  bool plainDigits(std::string_view raw, int32_t* id) const {
     if (raw.empty() || raw.size() > 9) return false;
+    if constexpr (std::endian::native == std::endian::little) {
+      const size_t left =
+          static_cast<size_t>(document_.data() + document_.size() - raw.data());
+      if (raw.size() <= 8 && left >= 8) {
+        uint64_t word;
+        std::memcpy(&word, raw.data(), 8);
+        return EightDigits(word, raw.size(), id);
+      }
+    }
     int32_t value = 0;
     for (const char c : raw) {
       const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};

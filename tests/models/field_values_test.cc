@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 namespace mxarc::models {
@@ -27,6 +30,45 @@ TEST(TrimUnicodeSpace, RemovesWhiteSpaceAtBothEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(c.expected, TrimUnicodeSpace(c.text));
+  }
+}
+
+// The word at a time against a byte loop: texts of one to eight bytes,
+// digits but for one position that takes every byte value, followed by
+// bytes that must not matter.
+TEST(EightDigits, TakesWhatAByteLoopTakes) {
+  if constexpr (std::endian::native != std::endian::little) {
+    GTEST_SKIP() << "read a word at a time on little-endian machines only";
+  }
+  const auto plain = [](std::string_view text, int32_t* value) {
+    int32_t sum = 0;
+    for (const char c : text) {
+      if (c < '0' || c > '9') return false;
+      sum = sum * 10 + (c - '0');
+    }
+    *value = sum;
+    return true;
+  };
+  for (size_t size = 1; size <= 8; ++size) {
+    for (size_t at = 0; at < size; ++at) {
+      for (int byte = 0; byte < 256; ++byte) {
+        for (const char after : {'9', '\xFF', '\0'}) {
+          std::string text = std::string("98765432").substr(0, size);
+          text[at] = static_cast<char>(byte);
+          std::string bytes = text + std::string(8 - size, after);
+          uint64_t word;
+          std::memcpy(&word, bytes.data(), 8);
+          int32_t expected = -1;
+          int32_t got = -1;
+          const bool takes = plain(text, &expected);
+          ASSERT_EQ(EightDigits(word, size, &got), takes) << text;
+          if (takes) {
+            ASSERT_EQ(got, expected) << text;
+            ASSERT_EQ(ParseId(text).value(), got) << text;
+          }
+        }
+      }
+    }
   }
 }
 
