@@ -70,12 +70,18 @@ inline std::string_view ByWord(uint32_t value, DecimalBuffer& buffer) {
   const uint64_t pairs = hundreds | ((halves - 100 * hundreds) << 16);
   const uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000F;
   const uint64_t digits = tens | ((pairs - 10 * tens) << 8);
-  const size_t zeros =
-      digits == 0 ? 7 : static_cast<size_t>(std::countr_zero(digits)) / 8;
   const uint64_t ascii = digits + 0x3030303030303030;
   char* const end = buffer.data() + buffer.size();
   std::memcpy(end - 8, &ascii, 8);
-  return {end - 8 + zeros, 8 - zeros};
+  // The size from comparisons of the value, not from the digits: where the
+  // next piece of output goes depends on it, and comparisons give it long
+  // before the multiplications are done.
+  const size_t size =
+      value >= 10000
+          ? (value >= 1000000 ? (value >= 10000000 ? 8 : 7)
+                              : (value >= 100000 ? 6 : 5))
+          : (value >= 100 ? (value >= 1000 ? 4 : 3) : (value >= 10 ? 2 : 1));
+  return {end - size, size};
 }
 
 }  // namespace decimal_internal
