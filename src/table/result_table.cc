@@ -128,7 +128,10 @@ class Writer {
         align_(std::move(align)),
         meter_(meter),
         shown_(widths_.size()),
-        cells_(widths_.size()) {}
+        cells_(widths_.size()) {
+    line_bytes_ = 2;  // the first "|" and the line feed
+    for (const size_t width : widths_) line_bytes_ += width + 3;
+  }
 
   std::span<Cell> cells() { return cells_; }
 
@@ -144,21 +147,26 @@ class Writer {
 
   // The data row in cells().
   void DataRow() {
-    size_t size = 2;  // the first "|" and the line feed
-    for (size_t j = 0; j < cells_.size(); ++j) {
-      const Cell& cell = cells_[j];
-      if (cell.width == kMeasure || cell.width > widths_[j]) {
+    const Cell* const cells = cells_.data();
+    const size_t* const widths = widths_.data();
+    const size_t columns = cells_.size();
+    // A row of one line is the rule's length and the bytes by which its
+    // texts are longer than they are wide.
+    size_t size = line_bytes_;
+    for (size_t j = 0; j < columns; ++j) {
+      // kMeasure is wider than any column.
+      if (cells[j].width > widths[j]) {
         size = 0;
         break;
       }
-      size += 3 + widths_[j] - cell.width + cell.text.size();
+      size += cells[j].text.size() - cells[j].width;
     }
     if (size != 0 && size + kSlack <= OutputWriter::kCapacity) {
       oneLine(size);
       return;
     }
-    for (size_t j = 0; j < cells_.size(); ++j) {
-      shown_[j] = {cells_[j].text, cells_[j].text, cells_[j].width};
+    for (size_t j = 0; j < columns; ++j) {
+      shown_[j] = {cells[j].text, cells[j].text, cells[j].width};
     }
     anyRow();
   }
@@ -192,19 +200,27 @@ class Writer {
 
   // A row of one line, `size` bytes, in one piece.
   void oneLine(size_t size) {
+    const Cell* const cells = cells_.data();
+    const size_t* const widths = widths_.data();
+    const Align* const align = align_.data();
+    const size_t columns = cells_.size();
     char* const start = out_.Room(size + kSlack);
     char* out = start;
     *out++ = '|';
-    for (size_t j = 0; j < cells_.size(); ++j) {
-      const Cell& cell = cells_[j];
-      const size_t fill = widths_[j] - cell.width;
+    for (size_t j = 0; j < columns; ++j) {
+      const Cell& cell = cells[j];
+      const size_t fill = widths[j] - cell.width;
       *out++ = ' ';
-      if (align_[j] == Align::kRight) out = spaces(out, fill);
-      CopyBytes(out, cell.text.data(), cell.text.size());
-      out += cell.text.size();
-      if (align_[j] == Align::kLeft) out = spaces(out, fill);
-      *out++ = ' ';
-      *out++ = '|';
+      if (align[j] == Align::kRight) {
+        out = spaces(out, fill);
+        CopyBytes(out, cell.text.data(), cell.text.size());
+        out += cell.text.size();
+      } else {
+        CopyBytes(out, cell.text.data(), cell.text.size());
+        out = spaces(out + cell.text.size(), fill);
+      }
+      std::memcpy(out, " |", 2);
+      out += 2;
     }
     *out = '\n';
     out_.Commit(size);
@@ -267,6 +283,9 @@ class Writer {
   text::WidthMeter& meter_;
   std::vector<Shown> shown_;
   std::vector<Cell> cells_;
+  // The bytes of a row of one line whose texts are as long as they are
+  // wide: the length of a rule.
+  size_t line_bytes_ = 0;
 };
 
 }  // namespace
