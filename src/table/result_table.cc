@@ -219,7 +219,8 @@ class Writer {
         CopyBytes(out, cell.text.data(), cell.text.size());
         out = spaces(out + cell.text.size(), fill);
       }
-      std::memcpy(out, " |", 2);
+      out[0] = ' ';
+      out[1] = '|';
       out += 2;
     }
     *out = '\n';
