@@ -22,11 +22,12 @@ std::string plain(int64_t value) {
 TEST(Decimal, WritesWhatToCharsWrites) {
   std::vector<int64_t> values;
   for (int64_t v = 0; v < 100000; ++v) values.push_back(v);
-  for (int64_t power = 10; power <= 1000000000000000000; power *= 10) {
+  for (int64_t power = 10;; power *= 10) {
     for (const int64_t v : {power - 1, power, power + 1, 3 * power + 7}) {
       values.push_back(v);
       values.push_back(-v);
     }
+    if (power > INT64_MAX / 10) break;
   }
   for (const int64_t v :
        {int64_t{12345678}, int64_t{87654321}, int64_t{99999999},
