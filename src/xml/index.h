@@ -122,6 +122,25 @@ class Index {
       }
       return std::string_view::npos;
     }
+    // The first mark or byte that is not printable ASCII at or after
+    // `from`, in the rest of its block or the next block of this chunk, or
+    // npos: where a '<' comes first, the text before it is printable and
+    // that '<' is the next mark, both found in one step.
+    size_t NextStop(size_t from) const {
+      const size_t at = from - begin;
+      if (at >= end - begin) return std::string_view::npos;
+      size_t word = at / 64;
+      uint64_t bits =
+          (marks[word] | not_printable[word]) & (~uint64_t{0} << (at % 64));
+      if (bits == 0) {
+        ++word;
+        if (64 * word >= end - begin) return std::string_view::npos;
+        bits = marks[word] | not_printable[word];
+      }
+      const size_t stop =
+          begin + 64 * word + static_cast<size_t>(std::countr_zero(bits));
+      return bits != 0 && stop < end ? stop : std::string_view::npos;
+    }
     // Where the plain name from `from` ends in this chunk, or npos.
     size_t NameEnd(size_t from) const {
       const size_t at = from - begin;

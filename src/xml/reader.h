@@ -326,14 +326,19 @@ bool Reader::Read(Handler& handler) {
       const Name name{{}, whole};
       root_seen_ = true;
       pos = name_end + 1;
-      less = next(window, pos);
+      // Where the first byte after the tag that is a mark or not printable
+      // is a '<', the text before it is printable.
+      const size_t stop = window.NextStop(pos);
+      const bool printable = stop < n && p[stop] == '<';
+      less = printable ? stop : next(window, pos);
       // Most elements of an answer hold only a text that stands as written,
       // so that the next mark begins their end tag: such an element comes
       // as one event, and is never opened.
       if (less + 2 < n && p[less] == '<' && p[less + 1] == '/' &&
           endsPlainElement(less + 2, whole.data(), whole.size())) [[likely]] {
-        if (!handler.PlainTextElement(name, {p + pos, less - pos},
-                                      window.Printable(pos, less))) {
+        if (!handler.PlainTextElement(
+                name, {p + pos, less - pos},
+                printable || window.Printable(pos, less))) {
           return false;
         }
         pos = less + 2 + whole.size() + 1;

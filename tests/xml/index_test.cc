@@ -182,35 +182,54 @@ TEST(XmlIndex, AnswersFromBeforeTheCurrentChunk) {
 }
 
 TEST(XmlIndex, KnowsWhereTextsArePrintableAndNamesEnd) {
-  std::string document;
+  std::string mixed;
   for (size_t i = 0; i < 300; ++i) {
     const char kinds[] = "aZ0-._ <\t\x7F~\xC3\xA9:";
-    document += kinds[(i * 7) % (sizeof kinds - 1)];
+    mixed += kinds[(i * 7) % (sizeof kinds - 1)];
   }
-  for (const Index::Kernel kernel : kernels()) {
-    SCOPED_TRACE(static_cast<int>(kernel));
-    Index index(document, kernel);
-    index.Next(0);
-    for (size_t begin = 0; begin < document.size(); ++begin) {
-      size_t name_end = begin;
-      while (name_end < document.size() &&
-             isNameByte(static_cast<unsigned char>(document[name_end]))) {
-        ++name_end;
-      }
-      ASSERT_EQ(name_end, index.NameEnd(begin)) << begin;
-      for (size_t end = begin; end <= document.size() && end < begin + 140;
-           ++end) {
-        bool printable = true;
-        for (size_t i = begin; i < end; ++i) {
-          printable =
-              printable && isPrintable(static_cast<unsigned char>(document[i]));
+  // Long runs of name bytes, with a mark and a line feed far apart.
+  std::string sparse(300, 'x');
+  sparse[100] = '<';
+  sparse[230] = '\n';
+  for (const std::string& document : {mixed, sparse}) {
+    for (const Index::Kernel kernel : kernels()) {
+      SCOPED_TRACE(static_cast<int>(kernel));
+      Index index(document, kernel);
+      index.Next(0);
+      for (size_t begin = 0; begin < document.size(); ++begin) {
+        size_t name_end = begin;
+        while (name_end < document.size() &&
+               isNameByte(static_cast<unsigned char>(document[name_end]))) {
+          ++name_end;
         }
-        // The index may not know; when it says printable, it is.
-        if (index.Printable(begin, end)) {
-          ASSERT_TRUE(printable) << begin << " " << end;
-        } else if (printable) {
-          ADD_FAILURE() << "printable [" << begin << ", " << end
-                        << ") in the indexed chunk not known";
+        ASSERT_EQ(name_end, index.NameEnd(begin)) << begin;
+        // The first mark or byte that is not printable: found when it lies
+        // within the next 64 bytes, and never wrong.
+        size_t stop = begin;
+        while (stop < document.size() &&
+               !isMark(static_cast<unsigned char>(document[stop])) &&
+               isPrintable(static_cast<unsigned char>(document[stop]))) {
+          ++stop;
+        }
+        const size_t found = index.window().NextStop(begin);
+        if (found != std::string_view::npos ||
+            stop < std::min(begin + 64, document.size())) {
+          ASSERT_EQ(stop, found) << begin;
+        }
+        for (size_t end = begin; end <= document.size() && end < begin + 140;
+             ++end) {
+          bool printable = true;
+          for (size_t i = begin; i < end; ++i) {
+            printable = printable &&
+                        isPrintable(static_cast<unsigned char>(document[i]));
+          }
+          // The index may not know; when it says printable, it is.
+          if (index.Printable(begin, end)) {
+            ASSERT_TRUE(printable) << begin << " " << end;
+          } else if (printable) {
+            ADD_FAILURE() << "printable [" << begin << ", " << end
+                          << ") in the indexed chunk not known";
+          }
         }
       }
     }
