@@ -140,9 +140,9 @@ class Reader {
   bool failAtEnd();
   bool readName(size_t* pos, Name* name, std::string_view* whole);
   size_t next(Index::Window& window, size_t from);
-  size_t textEnd(size_t mark, bool* changed, Index::Window& window);
+  size_t textEnd(size_t mark, bool* changed);
   size_t cdataStart(size_t pos);
-  size_t cdataEnd(size_t from, bool* changed, Index::Window& window);
+  size_t cdataEnd(size_t from, bool* changed);
   size_t reference(size_t at);
   bool failCdataEnd(size_t at);
   size_t endTag(size_t pos);
@@ -220,9 +220,12 @@ inline size_t Reader::next(Index::Window& window, size_t from) {
 }
 
 // Character data whose first mark, at `mark`, is not its closing '<': where
-// it ends (its '<' or the end of the input), or kFailed.
-inline size_t Reader::textEnd(size_t mark, bool* changed,
-                              Index::Window& window) {
+// it ends (its '<' or the end of the input), or kFailed. Like every step
+// taken outside the reading loop, it works on a window of its own, which
+// the loop takes afresh after it: the loop's own copy then never has to
+// live in memory.
+inline size_t Reader::textEnd(size_t mark, bool* changed) {
+  Index::Window window = index_.window();
   for (;;) {
     if (mark >= size_) return size_;
     const char c = p_[mark];
@@ -255,8 +258,8 @@ inline size_t Reader::textEnd(size_t mark, bool* changed,
 }
 
 // A CDATA section's body from `from`: where its "]]>" begins, or kFailed.
-inline size_t Reader::cdataEnd(size_t from, bool* changed,
-                               Index::Window& window) {
+inline size_t Reader::cdataEnd(size_t from, bool* changed) {
+  Index::Window window = index_.window();
   size_t mark = next(window, from);
   for (;;) {
     if (mark >= size_) {
@@ -291,7 +294,8 @@ bool Reader::Read(Handler& handler) {
     // that '<'.
     if (less >= n || p[less] != '<') [[unlikely]] {
       bool changed = false;
-      less = textEnd(less, &changed, window);
+      less = textEnd(less, &changed);
+      window = index_.window();
       if (less == kFailed) return false;
       if (less > pos) handler.CharData({p + pos, less - pos}, changed);
       if (less >= n) return failAtEnd();
@@ -357,7 +361,8 @@ bool Reader::Read(Handler& handler) {
         pos = cdataStart(pos + 1);
         if (pos == kFailed) return false;
         bool changed = false;
-        const size_t end = cdataEnd(pos, &changed, window);
+        const size_t end = cdataEnd(pos, &changed);
+        window = index_.window();
         if (end == kFailed) return false;
         handler.Cdata({p + pos, end - pos}, changed);
         pos = end + 3;
