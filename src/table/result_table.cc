@@ -1,6 +1,7 @@
 #include "table/result_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -41,14 +42,22 @@ CellSize measureShown(std::string_view text, text::WidthMeter& meter) {
     // Runs of printable ASCII, eight bytes at a time: adding 0x01 to a byte
     // sets its high bit from 0x7F on and adding 0x60 from 0x20 on; only a
     // byte from 0xA0 on carries into the next, and then it is not
-    // printable either.
+    // printable either, so the first byte flagged is the first that is not
+    // printable, and the bytes before it are taken at once.
     if (!in_escape) {
       while (n - i >= 8) {
         uint64_t word;
         std::memcpy(&word, p + i, 8);
         constexpr uint64_t kEach = 0x0101010101010101;
-        if (((word | (word + kEach) | ~(word + 0x60 * kEach)) &
-             (0x80 * kEach)) != 0) {
+        const uint64_t flagged =
+            (word | (word + kEach) | ~(word + 0x60 * kEach)) & (0x80 * kEach);
+        if (flagged != 0) {
+          if constexpr (std::endian::native == std::endian::little) {
+            const size_t printable =
+                static_cast<size_t>(std::countr_zero(flagged)) / 8;
+            line += printable;
+            i += printable;
+          }
           break;
         }
         line += 8;
