@@ -52,9 +52,10 @@ bool Reader::fail(size_t pos, std::string_view reason) {
 bool Reader::failEof() { return fail(size_, kUnexpectedEof); }
 
 // The input ended at the end of a text: before the root there was no
-// element at all, inside it the root is unfinished.
+// element at all, inside it the root is unfinished (reading stops at the
+// root's end, so no element is open only before it).
 bool Reader::failAtEnd() {
-  if (!root_seen_) {
+  if (depth_ == 0) {
     error_ = Error(std::string(kNoElement));
     return false;
   }

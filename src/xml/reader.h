@@ -166,7 +166,6 @@ class Reader {
   size_t depth_ = 0;
   AttributeNames attribute_names_;
   std::optional<Error> error_;
-  bool root_seen_ = false;
 };
 
 // ---- The reading loop; the rare and the faulty cases are in reader.cc.
@@ -328,7 +327,6 @@ bool Reader::Read(Handler& handler) {
         IsPlainNameStart(static_cast<unsigned char>(first))) [[likely]] {
       const std::string_view whole(p + pos, name_end - pos);
       const Name name{{}, whole};
-      root_seen_ = true;
       pos = name_end + 1;
       // Where the first byte after the tag that is a mark or not printable
       // is a '<', the text before it is printable.
@@ -397,7 +395,6 @@ bool Reader::Read(Handler& handler) {
     const Tag tag = startTag(&pos, &name, &whole);
     window = index_.window();
     if (tag == Tag::kFailed) return false;
-    root_seen_ = true;
     if (tag == Tag::kOpened) open(name, whole, false);
     handler.StartElement(name, pos);
     if (tag == Tag::kEmpty) {
