@@ -103,21 +103,25 @@ class Index {
   // it in registers, asks it first, and takes a fresh copy whenever it has
   // asked the index itself (which may move on to another chunk).
   struct Window {
-    const uint64_t* marks;
-    const uint64_t* not_printable;
-    const uint64_t* not_name;
+    // The chunk's three bit sets, one after another (see bits_), so that
+    // one register holds them all; the chunk is [begin, begin + size).
+    const uint64_t* bits;
     size_t begin;
-    size_t end;
+    size_t size;
+
+    uint64_t marks(size_t word) const { return bits[word]; }
+    uint64_t notPrintable(size_t word) const { return bits[kWords + word]; }
+    uint64_t notName(size_t word) const { return bits[2 * kWords + word]; }
 
     // The mark at or after `from` in this chunk, or npos when the index
     // must be asked.
     size_t Next(size_t from) const {
       const size_t at = from - begin;
-      if (at < end - begin) {
-        const uint64_t bits = marks[at / 64] & (~uint64_t{0} << (at % 64));
-        if (bits != 0) {
+      if (at < size) {
+        const uint64_t found = marks(at / 64) & (~uint64_t{0} << (at % 64));
+        if (found != 0) {
           return begin + (at & ~size_t{63}) +
-                 static_cast<size_t>(std::countr_zero(bits));
+                 static_cast<size_t>(std::countr_zero(found));
         }
       }
       return std::string_view::npos;
@@ -128,28 +132,28 @@ class Index {
     // that '<' is the next mark, both found in one step.
     size_t NextStop(size_t from) const {
       const size_t at = from - begin;
-      if (at >= end - begin) return std::string_view::npos;
+      if (at >= size) return std::string_view::npos;
       size_t word = at / 64;
-      uint64_t bits =
-          (marks[word] | not_printable[word]) & (~uint64_t{0} << (at % 64));
-      if (bits == 0) {
+      uint64_t found =
+          (marks(word) | notPrintable(word)) & (~uint64_t{0} << (at % 64));
+      if (found == 0) {
         ++word;
-        if (64 * word >= end - begin) return std::string_view::npos;
-        bits = marks[word] | not_printable[word];
+        if (64 * word >= size) return std::string_view::npos;
+        found = marks(word) | notPrintable(word);
       }
       const size_t stop =
-          begin + 64 * word + static_cast<size_t>(std::countr_zero(bits));
-      return bits != 0 && stop < end ? stop : std::string_view::npos;
+          64 * word + static_cast<size_t>(std::countr_zero(found));
+      return found != 0 && stop < size ? begin + stop : std::string_view::npos;
     }
     // Where the plain name from `from` ends in this chunk, or npos.
     size_t NameEnd(size_t from) const {
       const size_t at = from - begin;
-      if (at < end - begin) {
-        const uint64_t bits = not_name[at / 64] & (~uint64_t{0} << (at % 64));
-        if (bits != 0) {
-          const size_t name_end = begin + (at & ~size_t{63}) +
-                                  static_cast<size_t>(std::countr_zero(bits));
-          if (name_end < end) return name_end;
+      if (at < size) {
+        const uint64_t found = notName(at / 64) & (~uint64_t{0} << (at % 64));
+        if (found != 0) {
+          const size_t name_end =
+              (at & ~size_t{63}) + static_cast<size_t>(std::countr_zero(found));
+          if (name_end < size) return begin + name_end;
         }
       }
       return std::string_view::npos;
@@ -158,22 +162,22 @@ class Index {
     // of this chunk; false where that is not known.
     bool Printable(size_t from, size_t to) const {
       const size_t at = from - begin;
-      const size_t size = to - from;
-      if (size == 0) return true;
-      if (at >= end - begin || size > end - from || at % 64 + size > 128) {
+      const size_t length = to - from;
+      if (length == 0) return true;
+      if (at >= size || length > size - at || at % 64 + length > 128) {
         return false;
       }
       const size_t shift = at % 64;
-      const uint64_t first = not_printable[at / 64] >> shift;
-      if (shift + size <= 64) {
-        return (first & (~uint64_t{0} >> (64 - size))) == 0;
+      const uint64_t first = notPrintable(at / 64) >> shift;
+      if (shift + length <= 64) {
+        return (first & (~uint64_t{0} >> (64 - length))) == 0;
       }
-      return first == 0 && (not_printable[at / 64 + 1] &
-                            (~uint64_t{0} >> (128 - shift - size))) == 0;
+      return first == 0 && (notPrintable(at / 64 + 1) &
+                            (~uint64_t{0} >> (128 - shift - length))) == 0;
     }
   };
   Window window() const {
-    return {marks_, not_printable_, not_name_, chunk_begin_, chunk_end_};
+    return {bits_.get(), chunk_begin_, chunk_end_ - chunk_begin_};
   }
 
   // Where the run of plain name bytes (ASCII letters, digits, '-', '.', '_')
@@ -229,7 +233,8 @@ class Index {
   size_t next_block_ = 0;  // the first block of the next chunk
   bool done_ = false;      // no chunk is left to index
   size_t bad_;
-  // The chunk's three bit sets, kWords words each.
+  // The chunk's three bit sets, kWords words each, one after another:
+  // the marks, the bytes not printable, the bytes not in plain names.
   std::unique_ptr<uint64_t[]> bits_;
   uint64_t* marks_;
   uint64_t* not_printable_;
