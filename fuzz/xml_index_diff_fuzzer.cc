@@ -73,9 +73,9 @@ class Recorder {
   void CharData(std::string_view text, bool changed) {
     add(changed ? "T" : "t", text, {}, 0);
   }
-  bool PlainTextElement(const mxarc::xml::Name& name, std::string_view text,
-                        bool printable) {
-    add(printable ? "P" : "p", name.local, text, 0);
+  bool TextElement(const mxarc::xml::Name& name, std::string_view text,
+                   bool printable, bool changed) {
+    add(changed ? "R" : printable ? "P" : "p", name.local, text, 0);
     return true;
   }
   void Cdata(std::string_view text, bool changed) {

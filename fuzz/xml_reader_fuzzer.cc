@@ -28,8 +28,8 @@ class Checker {
     return true;
   }
   void CharData(std::string_view text, bool /*changed*/) { inside(text); }
-  bool PlainTextElement(const mxarc::xml::Name& name, std::string_view text,
-                        bool /*printable*/) {
+  bool TextElement(const mxarc::xml::Name& name, std::string_view text,
+                   bool /*printable*/, bool /*changed*/) {
     inside(name.local);
     inside(text);
     count();

@@ -27,7 +27,8 @@ Result<int32_t> ParseId(std::string_view raw);
 // their value goes to *value. All eight bytes are looked at side by side:
 // the digits are moved to the top of the word over '0's, checked, and
 // added up in three multiplications.
-inline bool EightDigits(uint64_t word, size_t size, int32_t* value) {
+[[gnu::always_inline]] inline bool EightDigits(uint64_t word, size_t size,
+                                               int32_t* value) {
   constexpr uint64_t kZeros = 0x3030303030303030;
   constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
   const unsigned shift = static_cast<unsigned>(8 * (8 - size));

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "models/field_values.h"
@@ -32,13 +33,32 @@ struct Field {
   uint8_t text = 0;  // the text field's number, for kText
 };
 
-// Whether `name` is the literal `word`: a comparison of a fixed number of
-// bytes, which compiles to a few loads instead of a call.
+// Whether [a, a + kLength) and [b, b + kLength) hold the same bytes,
+// compared as words of 8, 4, 2 and 1 bytes: a few loads and never a call
+// (the compiler calls memcmp for some sizes, depending on the code around).
+template <size_t kLength>
+[[gnu::always_inline]] inline bool sameBytes(const char* a, const char* b) {
+  if constexpr (kLength == 0) {
+    return true;
+  } else {
+    constexpr size_t kStep = std::bit_floor(kLength < 8 ? kLength : 8);
+    using Word = std::conditional_t<
+        kStep == 8, uint64_t,
+        std::conditional_t<kStep == 4, uint32_t,
+                           std::conditional_t<kStep == 2, uint16_t, uint8_t>>>;
+    Word x;
+    Word y;
+    std::memcpy(&x, a, kStep);
+    std::memcpy(&y, b, kStep);
+    return x == y && sameBytes<kLength - kStep>(a + kStep, b + kStep);
+  }
+}
+
+// Whether `name` is the literal `word`.
 template <size_t kSize>
 [[gnu::always_inline]] inline bool is(std::string_view name,
                                       const char (&word)[kSize]) {
-  return name.size() == kSize - 1 &&
-         std::memcmp(name.data(), word, kSize - 1) == 0;
+  return name.size() == kSize - 1 && sameBytes<kSize - 1>(name.data(), word);
 }
 
 constexpr Field textField(auto field) {
@@ -176,11 +196,11 @@ class Decoder {
     return true;
   }
 
-  // A field that holds one text as written, or anything else of one text,
-  // read in one step.
-  [[gnu::always_inline]] bool PlainTextElement(const xml::Name& name,
-                                               std::string_view text,
-                                               bool printable) {
+  // A field that holds one piece of character data, or anything else of
+  // one text, read in one step.
+  [[gnu::always_inline]] bool TextElement(const xml::Name& name,
+                                          std::string_view text, bool printable,
+                                          bool changed) {
     if (skip_depth_ != 0 || depth_ + 1 != kFieldDepth) {
       // Outside a row's fields, an element of one text is kept only when
       // it is the nested response element.
@@ -200,13 +220,18 @@ class Decoder {
       case Field::Kind::kText:
         forgetEarlier(field.text);
         Rows::setText(row, field.text, text);
-        if (!printable && !text.empty()) note(field.text, kAsWritten);
+        if (changed) {
+          note(field.text, kCharData);
+        } else if (!printable && !text.empty()) {
+          note(field.text, kAsWritten);
+        }
         return true;
       case Field::Kind::kId:
+        if (changed) return parseId(decoded(text, kCharData), row);
         if (plainDigits(text, &Rows::id(row))) return true;
         return parseId(text, row);
       case Field::Kind::kFlag:
-        return parseFlag(text, row);
+        return parseFlag(changed ? decoded(text, kCharData) : text, row);
       case Field::Kind::kNone:
         break;
     }
@@ -298,7 +323,7 @@ class Decoder {
 
   // A field that occurs again gives its text anew: a note on its earlier
   // occurrence goes, so that it is not decoded over the new one.
-  void forgetEarlier(uint8_t field) {
+  [[gnu::always_inline]] void forgetEarlier(uint8_t field) {
     const uint32_t row = static_cast<uint32_t>(response_.Rows.size() - 1);
     if (response_.Notes.empty() || response_.Notes.back().row != row) return;
     for (size_t k = response_.Notes.size(); k > 0; --k) {
@@ -361,7 +386,8 @@ class Decoder {
   // goes to *id at once, without the search for spaces and signs. `raw`
   // lies in the answer; up to eight digits with eight bytes of the answer
   // from their first are read as one word.
-  bool plainDigits(std::string_view raw, int32_t* id) const {
+  [[gnu::always_inline]] bool plainDigits(std::string_view raw,
+                                          int32_t* id) const {
     if (raw.empty() || raw.size() > 9) return false;
     if constexpr (std::endian::native == std::endian::little) {
       const size_t left =

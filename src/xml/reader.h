@@ -55,13 +55,14 @@ struct Name {
 //   void CharData(std::string_view text, bool changed);
 //       character data as written; `changed` when references or carriage
 //       returns make it read otherwise (see DecodeCharData in xml/text.h);
-//   bool PlainTextElement(const Name& name, std::string_view text,
-//                         bool printable);
-//       an element whose content is one text that stands as written (no
-//       reference, carriage return or markup; possibly empty), the
-//       commonest element of an answer, in one event: what StartElement,
-//       CharData (for a text that is not empty) and EndElement would give;
-//       `printable` when the text is known to be printable ASCII;
+//   bool TextElement(const Name& name, std::string_view text,
+//                    bool printable, bool changed);
+//       an element with a plain name whose content is one piece of
+//       character data and no markup (possibly empty), the commonest
+//       element of an answer, in one event: what StartElement, CharData
+//       (for a text that is not empty) and EndElement would give;
+//       `printable` when the text is known to be printable ASCII and stands
+//       as written, `changed` as for CharData;
 //   void Cdata(std::string_view text, bool changed);
 //       a CDATA section's body as written; `changed` when it holds carriage
 //       returns;
@@ -129,6 +130,16 @@ class Reader {
     }
   }
 
+  // Hands over the start tag of the element whose text was found faulty,
+  // read before the fault; false. Out of the reading loop.
+  template <typename Handler>
+  [[gnu::noinline, gnu::cold]] bool startBeforeFault(Handler& handler,
+                                                     std::string_view whole,
+                                                     size_t content) {
+    open({{}, whole}, whole, true);
+    handler.StartElement({{}, whole}, content);
+    return false;
+  }
   void open(const Name& name, std::string_view whole, bool plain);
   bool endsOpenElement(size_t pos) const;
   bool endsPlainElement(size_t pos, const char* name, size_t size) const;
@@ -338,14 +349,40 @@ bool Reader::Read(Handler& handler) {
       // as one event, and is never opened.
       if (less + 2 < n && p[less] == '<' && p[less + 1] == '/' &&
           endsPlainElement(less + 2, whole.data(), whole.size())) [[likely]] {
-        if (!handler.PlainTextElement(
-                name, {p + pos, less - pos},
-                printable || window.Printable(pos, less))) {
+        if (!handler.TextElement(name, {p + pos, less - pos},
+                                 printable || window.Printable(pos, less),
+                                 false)) {
           return false;
         }
         pos = less + 2 + whole.size() + 1;
         if (depth_ == 0) return true;
         less = next(window, pos);
+        continue;
+      }
+      if (less < n && p[less] != '<') [[unlikely]] {
+        // A text with marks in it (references, carriage returns, ']'; or a
+        // fault), read to its end: when that is the element's end tag, the
+        // element comes as one event too.
+        bool changed = false;
+        less = textEnd(less, &changed);
+        window = index_.window();
+        if (less == kFailed) return startBeforeFault(handler, whole, pos);
+        if (less + 2 < n && p[less + 1] == '/' &&
+            endsPlainElement(less + 2, whole.data(), whole.size())) {
+          if (!handler.TextElement(name, {p + pos, less - pos},
+                                   !changed && window.Printable(pos, less),
+                                   changed)) {
+            return false;
+          }
+          pos = less + 2 + whole.size() + 1;
+          if (depth_ == 0) return true;
+          less = next(window, pos);
+          continue;
+        }
+        open(name, whole, true);
+        handler.StartElement(name, pos);
+        if (less > pos) handler.CharData({p + pos, less - pos}, changed);
+        pos = less;
         continue;
       }
       open(name, whole, true);

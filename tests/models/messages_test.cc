@@ -283,6 +283,12 @@ TEST(ViewMessageResponse, DecodesEveryField) {
        "[0||||||false|]"},
       {"<response><row><id>1</id></row><row><id>2</id></row></response>",
        "[1||||||false|][2||||||false|]"},
+      // Fields of one text with references, read in one step; a field
+      // that occurs again gives its own text, decoded or not.
+      {"<response><row><attachments>&#116;rue</attachments>"
+       "<subject>a&amp;b</subject><subject>plain</subject>"
+       "<from>x&amp;</from><from>&lt;y</from></row></response>",
+       "[0|<y||plain|||true|]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.document);

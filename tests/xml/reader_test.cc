@@ -44,10 +44,10 @@ class Printer {
   void CharData(std::string_view text, bool /*changed*/) {
     add({"\"", decoded(text, false), "\" "});
   }
-  bool PlainTextElement(const Name& name, std::string_view text,
-                        bool /*printable*/) {
+  bool TextElement(const Name& name, std::string_view text, bool /*printable*/,
+                   bool changed) {
     StartElement(name, 0);
-    if (!text.empty()) CharData(text, false);
+    if (!text.empty()) CharData(text, changed);
     return EndElement(0);
   }
   void Cdata(std::string_view text, bool /*changed*/) {
@@ -575,9 +575,9 @@ TEST(XmlReader, KeepsChangedTextsAsWritten) {
     void Cdata(std::string_view text, bool changed) {
       keep(text, true, changed);
     }
-    bool PlainTextElement(const Name& /*name*/, std::string_view text,
-                          bool /*printable*/) {
-      keep(text, false, false);
+    bool TextElement(const Name& /*name*/, std::string_view text,
+                     bool /*printable*/, bool changed) {
+      keep(text, false, changed);
       return true;
     }
     void keep(std::string_view text, bool cdata, bool changed) {
@@ -779,8 +779,8 @@ TEST(XmlReader, ReadsAMillionNestedElementsWithoutRecursion) {
       --depth;
       return true;
     }
-    bool PlainTextElement(const Name& name, std::string_view /*text*/,
-                          bool /*printable*/) {
+    bool TextElement(const Name& name, std::string_view /*text*/,
+                     bool /*printable*/, bool /*changed*/) {
       StartElement(name, 0);
       return EndElement(0);
     }
