@@ -108,8 +108,8 @@ measure "$start_runs" \
   scale_100k "$mxarc" list --response-file "$data/list-100k.xml" -- \
   scale_1m "$mxarc" list --response-file "$data/list-1m.xml"
 echo
-echo "ratios (mxarc / reference; targets: time <= 0.30, memory <= 0.75," \
-  "start-up <= 1.50)"
+echo "ratios (mxarc / reference; targets: time <= 0.18 for list 1M and" \
+  "0.20 for view, memory <= 0.75, start-up <= 1.50)"
 printf '%-22s time %s  memory %s\n' "list 1M / xmlwf" \
   "$(ratio "$time_list_1m" "$time_xmlwf_list_1m")" \
   "$(ratio "$rss_list_1m" "$rss_xmlwf_list_1m")"
