@@ -344,45 +344,41 @@ bool Reader::Read(Handler& handler) {
       const size_t stop = window.NextStop(pos);
       const bool printable = stop < n && p[stop] == '<';
       less = printable ? stop : next(window, pos);
-      // Most elements of an answer hold only a text that stands as written,
-      // so that the next mark begins their end tag: such an element comes
-      // as one event, and is never opened.
-      if (less + 2 < n && p[less] == '<' && p[less + 1] == '/' &&
-          endsPlainElement(less + 2, whole.data(), whole.size())) [[likely]] {
-        if (!handler.TextElement(name, {p + pos, less - pos},
-                                 printable || window.Printable(pos, less),
-                                 false)) {
+      // Most elements of an answer hold only a text, so that the next '<'
+      // begins their end tag: such an element comes as one event, and is
+      // never opened. Most of those texts stand as written; the others
+      // have marks in them (references, carriage returns, ']'; or a
+      // fault), and are read to their end first.
+      bool changed = false;
+      bool one_text = less + 2 < n && p[less] == '<' && p[less + 1] == '/';
+      if (!one_text && less < n && p[less] != '<') [[unlikely]] {
+        bool references = false;
+        less = textEnd(less, &references);
+        changed = references;
+        window = index_.window();
+        if (less == kFailed) return startBeforeFault(handler, whole, pos);
+        one_text = less + 2 < n && p[less + 1] == '/';
+        if (!one_text ||
+            !endsPlainElement(less + 2, whole.data(), whole.size())) {
+          open(name, whole, true);
+          handler.StartElement(name, pos);
+          if (less > pos) handler.CharData({p + pos, less - pos}, changed);
+          pos = less;
+          continue;
+        }
+      } else if (one_text) {
+        one_text = endsPlainElement(less + 2, whole.data(), whole.size());
+      }
+      if (one_text) [[likely]] {
+        if (!handler.TextElement(
+                name, {p + pos, less - pos},
+                printable || (!changed && window.Printable(pos, less)),
+                changed)) {
           return false;
         }
         pos = less + 2 + whole.size() + 1;
         if (depth_ == 0) return true;
         less = next(window, pos);
-        continue;
-      }
-      if (less < n && p[less] != '<') [[unlikely]] {
-        // A text with marks in it (references, carriage returns, ']'; or a
-        // fault), read to its end: when that is the element's end tag, the
-        // element comes as one event too.
-        bool changed = false;
-        less = textEnd(less, &changed);
-        window = index_.window();
-        if (less == kFailed) return startBeforeFault(handler, whole, pos);
-        if (less + 2 < n && p[less + 1] == '/' &&
-            endsPlainElement(less + 2, whole.data(), whole.size())) {
-          if (!handler.TextElement(name, {p + pos, less - pos},
-                                   !changed && window.Printable(pos, less),
-                                   changed)) {
-            return false;
-          }
-          pos = less + 2 + whole.size() + 1;
-          if (depth_ == 0) return true;
-          less = next(window, pos);
-          continue;
-        }
-        open(name, whole, true);
-        handler.StartElement(name, pos);
-        if (less > pos) handler.CharData({p + pos, less - pos}, changed);
-        pos = less;
         continue;
       }
       open(name, whole, true);
