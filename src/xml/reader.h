@@ -140,6 +140,13 @@ class Reader {
     handler.StartElement({{}, whole}, content);
     return false;
   }
+  // The markup whose '<' is just before `pos` and whose next byte, at
+  // `pos`, is '!' or '?': a CDATA section, a comment, a directive or a
+  // processing instruction, handed over. Returns where it ends, or
+  // kFailed. Out of the reading loop, which has enough values to keep in
+  // registers.
+  template <typename Handler>
+  [[gnu::noinline]] size_t markup(Handler& handler, size_t pos);
   void open(const Name& name, std::string_view whole, bool plain);
   bool endsOpenElement(size_t pos) const;
   bool endsPlainElement(size_t pos, const char* name, size_t size) const;
@@ -290,6 +297,38 @@ inline size_t Reader::cdataEnd(size_t from, bool* changed) {
 }
 
 template <typename Handler>
+size_t Reader::markup(Handler& handler, size_t pos) {
+  if (p_[pos] == '?') {
+    std::string_view target;
+    std::string_view body;
+    pos = procInst(pos + 1, &target, &body);
+    if (pos != kFailed) handler.ProcInst(target, body);
+    return pos;
+  }
+  ++pos;
+  if (pos < size_ && p_[pos] == '[') {
+    // A CDATA section, or a fault.
+    pos = cdataStart(pos + 1);
+    if (pos == kFailed) return kFailed;
+    bool changed = false;
+    const size_t end = cdataEnd(pos, &changed);
+    if (end == kFailed) return kFailed;
+    handler.Cdata({p_ + pos, end - pos}, changed);
+    return end + 3;
+  }
+  std::string_view body;
+  bool is_comment = false;
+  pos = bang(pos, &body, &is_comment);
+  if (pos == kFailed) return kFailed;
+  if (is_comment) {
+    handler.Comment(body);
+  } else {
+    handler.Directive(body);
+  }
+  return pos;
+}
+
+template <typename Handler>
 bool Reader::Read(Handler& handler) {
   const char* const p = p_;
   const size_t n = size_;
@@ -385,41 +424,10 @@ bool Reader::Read(Handler& handler) {
       handler.StartElement(name, pos);
       continue;
     }
-    if (first == '!') {
-      ++pos;
-      if (pos < n && p[pos] == '[') {
-        // A CDATA section, or a fault.
-        pos = cdataStart(pos + 1);
-        if (pos == kFailed) return false;
-        bool changed = false;
-        const size_t end = cdataEnd(pos, &changed);
-        window = index_.window();
-        if (end == kFailed) return false;
-        handler.Cdata({p + pos, end - pos}, changed);
-        pos = end + 3;
-        less = next(window, pos);
-        continue;
-      }
-      std::string_view body;
-      bool is_comment = false;
-      pos = bang(pos, &body, &is_comment);
+    if (first == '!' || first == '?') {
+      pos = markup(handler, pos);
       window = index_.window();
       if (pos == kFailed) return false;
-      if (is_comment) {
-        handler.Comment(body);
-      } else {
-        handler.Directive(body);
-      }
-      less = next(window, pos);
-      continue;
-    }
-    if (first == '?') {
-      std::string_view target;
-      std::string_view body;
-      pos = procInst(pos + 1, &target, &body);
-      window = index_.window();
-      if (pos == kFailed) return false;
-      handler.ProcInst(target, body);
       less = next(window, pos);
       continue;
     }
