@@ -391,6 +391,8 @@ bool Reader::Read(Handler& handler) {
       bool changed = false;
       bool one_text = less + 2 < n && p[less] == '<' && p[less + 1] == '/';
       if (!one_text && less < n && p[less] != '<') [[unlikely]] {
+        // A flag of its own for textEnd to set: `changed`, whose address is
+        // never taken, stays a plain value on the common path.
         bool references = false;
         less = textEnd(less, &references);
         changed = references;
