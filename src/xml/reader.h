@@ -275,25 +275,31 @@ inline size_t Reader::textEnd(size_t mark, bool* changed) {
 }
 
 // A CDATA section's body from `from`: where its "]]>" begins, or kFailed.
+// Of its marks only that end and carriage returns mean anything, so the
+// body is searched for those two bytes rather than walked mark by mark
+// ('<' and '&' are common in it); the index has checked its characters.
 inline size_t Reader::cdataEnd(size_t from, bool* changed) {
-  Index::Window window = index_.window();
-  size_t mark = next(window, from);
+  size_t end = from;
   for (;;) {
-    if (mark >= size_) {
-      fail(size_, kUnexpectedEofInCdata);
-      return kFailed;
-    }
-    const char c = p_[mark];
-    if (c == ']') {
-      if (cdataEndAt(mark)) return mark;
-    } else if (c == '\r') {
+    end = FindEither(p_, end, size_, ']', '\r');
+    if (end >= size_) break;
+    if (p_[end] == '\r') {
       *changed = true;
-    } else if (c != '<' && c != '&') {
-      failBad(mark);
-      return kFailed;
+    } else if (cdataEndAt(end)) {
+      break;
     }
-    mark = next(window, mark + 1);
+    ++end;
   }
+  const size_t bad = index_.BadBefore(end);
+  if (bad != std::string_view::npos) {
+    failBad(bad);
+    return kFailed;
+  }
+  if (end >= size_) {
+    fail(size_, kUnexpectedEofInCdata);
+    return kFailed;
+  }
+  return end;
 }
 
 template <typename Handler>

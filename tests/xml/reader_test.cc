@@ -172,6 +172,7 @@ TEST(XmlReader, NormalisesLiteralLineEndsOnly) {
       {"<r>a\r\nb\rc\n\rd</r>", "<r> \"a\nb\nc\n\nd\" </r> "},
       {"<r>a&#13;b&#13;&#10;c&#xD;\nd</r>", "<r> \"a\rb\r\nc\r\nd\" </r> "},
       {"<r><![CDATA[a\r\nb\rc]]></r>", "<r> \"a\nb\nc\" </r> "},
+      {"<r><![CDATA[a\r]>b]]]]></r>", "<r> \"a\n]>b]]\" </r> "},
       {"<r>\r</r>", "<r> \"\n\" </r> "},
   };
   check(std::begin(cases), std::end(cases));
