@@ -304,7 +304,11 @@ size_t Reader::attributeValue(size_t pos, char quote) {
 // After "<![": the rest of a CDATA section's opener; where its body begins,
 // or kFailed.
 size_t Reader::cdataStart(size_t pos) {
-  for (const char expected : std::string_view("CDATA[")) {
+  constexpr std::string_view kOpener = "CDATA[";
+  if (std::string_view(p_ + pos, size_ - pos).starts_with(kOpener)) {
+    return pos + kOpener.size();
+  }
+  for (const char expected : kOpener) {
     if (pos >= size_) {
       failEof();
       return kFailed;
