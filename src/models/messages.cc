@@ -289,6 +289,7 @@ class Decoder {
 
   void addRow() {
     response_.Rows.emplace_back();
+    noted_ = 0;
     // Notes name their row by a 32-bit number.
     if (response_.Rows.size() > std::numeric_limits<uint32_t>::max()) {
       throw std::bad_alloc();
@@ -298,6 +299,7 @@ class Decoder {
   void note(uint8_t field, Decoding how) {
     response_.Notes.push_back(
         {static_cast<uint32_t>(response_.Rows.size() - 1), field, how});
+    noted_ |= uint32_t{1} << field;
   }
 
   bool parseId(std::string_view text, Row& row) {
@@ -324,8 +326,8 @@ class Decoder {
   // A field that occurs again gives its text anew: a note on its earlier
   // occurrence goes, so that it is not decoded over the new one.
   [[gnu::always_inline]] void forgetEarlier(uint8_t field) {
+    if ((noted_ & (uint32_t{1} << field)) == 0) return;
     const uint32_t row = static_cast<uint32_t>(response_.Rows.size() - 1);
-    if (response_.Notes.empty() || response_.Notes.back().row != row) return;
     for (size_t k = response_.Notes.size(); k > 0; --k) {
       TextNote& note = response_.Notes[k - 1];
       if (note.row != row) break;
@@ -355,9 +357,7 @@ class Decoder {
         const size_t begin = static_cast<size_t>(raw.data() - document_.data());
         if (how != kAsWritten ||
             !reader_.Printable(begin, begin + raw.size())) {
-          response_.Notes.push_back(
-              {static_cast<uint32_t>(response_.Rows.size() - 1), field_.text,
-               how});
+          note(field_.text, how);
         }
         break;
       }
@@ -431,6 +431,7 @@ class Decoder {
   size_t pieces_ = 0;      // how many pieces of text it holds so far
   std::string_view piece_;
   Decoding piece_decoding_ = kAsWritten;
+  uint32_t noted_ = 0;  // the text fields of the last row with a note
   std::string scratch_;
 };
 
