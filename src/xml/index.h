@@ -39,6 +39,16 @@ inline size_t FindEither(const char* p, size_t i, size_t n, char a, char b) {
     if (found != 0) return i + static_cast<size_t>(std::countr_zero(found));
     i += 16;
   }
+  if (i < n && n >= 16) {
+    // The last sixteen bytes, of which those before `i` are dropped.
+    const __m128i v =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16));
+    const unsigned found =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_cmpeq_epi8(v, wanted_a), _mm_cmpeq_epi8(v, wanted_b)))) >>
+        (16 - (n - i));
+    return found != 0 ? i + static_cast<size_t>(std::countr_zero(found)) : n;
+  }
 #endif
   while (i < n && p[i] != a && p[i] != b) ++i;
   return i;

@@ -237,12 +237,23 @@ TEST(XmlIndex, KnowsWhereTextsArePrintableAndNamesEnd) {
 }
 
 TEST(XmlIndex, FindsEitherOfTwoBytes) {
-  for (size_t at = 0; at < 40; ++at) {
-    std::string text(40, 'x');
-    if (at < text.size()) text[at] = '\r';
-    EXPECT_EQ(at, FindEither(text.data(), 0, text.size(), '&', '\r'));
-    EXPECT_EQ(text.size(),
-              FindEither(text.data(), at + 1, text.size(), '&', '\r'));
+  // Every length, start and place of the byte found, held to a byte loop:
+  // the last bytes of a text are looked at apart from the rest.
+  for (size_t size = 0; size <= 40; ++size) {
+    for (size_t at = 0; at <= size; ++at) {
+      std::string text(size, 'x');
+      if (at < size) text[at] = at % 2 == 0 ? '\r' : '&';
+      for (size_t from = 0; from <= size; ++from) {
+        size_t expected = from;
+        while (expected < size && text[expected] != '&' &&
+               text[expected] != '\r') {
+          ++expected;
+        }
+        EXPECT_EQ(expected,
+                  FindEither(text.data(), from, text.size(), '&', '\r'))
+            << size << " " << at << " " << from;
+      }
+    }
   }
 }
 

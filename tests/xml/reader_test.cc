@@ -625,6 +625,20 @@ TEST(XmlText, DecodesInPlace) {
     text.resize(DecodeCharData(text.data(), text.size(), text.data()));
     EXPECT_EQ(c.reads, text);
   }
+  // Runs of every length between references, moved back over them: each
+  // length is copied its own way.
+  for (size_t length = 0; length <= 70; ++length) {
+    std::string run;
+    for (size_t k = 0; k < length; ++k) run += static_cast<char>('a' + k % 26);
+    const std::string written = run + "&lt;" + run + "\r\n" + run + "&#x41;";
+    const std::string reads = run + "<" + run + "\n" + run + "A";
+    std::string text = written;
+    text.resize(DecodeCharData(text.data(), text.size(), text.data()));
+    EXPECT_EQ(reads, text) << length;
+    std::string copy(written.size(), '\0');
+    copy.resize(DecodeCharData(written.data(), written.size(), copy.data()));
+    EXPECT_EQ(reads, copy) << length;
+  }
   std::string cdata = "a&amp;\r\nb\r";
   cdata.resize(DecodeCdata(cdata.data(), cdata.size(), cdata.data()));
   EXPECT_EQ("a&amp;\nb\n", cdata);
