@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "base/bytes.h"
 #include "commands/yes_no.h"
 #include "table/output_writer.h"
 #include "text/decimal.h"
@@ -26,7 +27,7 @@ constexpr std::string_view kContentStart = "\n-------CONTENT START------- \n";
 constexpr std::string_view kContentEnd = "\n-------CONTENT END------- \n";
 
 [[gnu::always_inline]] inline char* put(char* out, std::string_view text) {
-  table::CopyBytes(out, text.data(), text.size());
+  CopyBytes(out, text.data(), text.size());
   return out + text.size();
 }
 

@@ -6,37 +6,10 @@
 #include <memory>
 #include <string_view>
 
+#include "base/bytes.h"
 #include "platform/console.h"
 
 namespace mxarc::table {
-
-// Copies `size` bytes from `in` to `out`, which do not overlap. Short texts
-// (most cells and labels) take two fixed-size moves, which may overlap,
-// instead of a call.
-[[gnu::always_inline]] inline void CopyBytes(char* out, const char* in,
-                                             size_t size) {
-  const auto pair = [&]<size_t kWidth>() {
-    char head[kWidth];
-    char tail[kWidth];
-    std::memcpy(head, in, kWidth);
-    std::memcpy(tail, in + size - kWidth, kWidth);
-    std::memcpy(out, head, kWidth);
-    std::memcpy(out + size - kWidth, tail, kWidth);
-  };
-  if (size >= 16) {
-    if (size <= 32) {
-      pair.template operator()<16>();
-    } else {
-      std::memcpy(out, in, size);
-    }
-  } else if (size >= 8) {
-    pair.template operator()<8>();
-  } else if (size >= 4) {
-    pair.template operator()<4>();
-  } else {
-    for (size_t i = 0; i < size; ++i) out[i] = in[i];
-  }
-}
 
 // Gathers output and writes it to standard output of a console in pieces of
 // 64 KiB, so a long table or a long message costs few system calls; a

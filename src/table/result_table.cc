@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
 #include "table/output_writer.h"
 #include "text/utf8.h"
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/bytes.h"
 #include "text/utf8.h"
 #include "xml/char_classes.h"
 #include "xml/index.h"
@@ -10,52 +11,10 @@
 namespace mxarc::xml {
 namespace {
 
-template <typename Word>
-Word load(const char* p) {
-  Word word;
-  std::memcpy(&word, p, sizeof word);
-  return word;
-}
-
-template <typename Word>
-void store(char* p, Word word) {
-  std::memcpy(p, &word, sizeof word);
-}
-
-// Copies [in, in + size) to out, which may overlap it from below. Most runs
-// between references are short: up to 32 bytes go by loads that all come
-// before their stores, with no call.
+// Copies [in, in + size) to out, which may overlap it from below.
 [[gnu::always_inline]] inline char* move(const char* in, size_t size,
                                          char* out) {
-  if (size > 32) {
-    std::memmove(out, in, size);
-  } else if (size >= 16) {
-    const auto a = load<uint64_t>(in);
-    const auto b = load<uint64_t>(in + 8);
-    const auto c = load<uint64_t>(in + size - 16);
-    const auto d = load<uint64_t>(in + size - 8);
-    store(out, a);
-    store(out + 8, b);
-    store(out + size - 16, c);
-    store(out + size - 8, d);
-  } else if (size >= 8) {
-    const auto a = load<uint64_t>(in);
-    const auto b = load<uint64_t>(in + size - 8);
-    store(out, a);
-    store(out + size - 8, b);
-  } else if (size >= 4) {
-    const auto a = load<uint32_t>(in);
-    const auto b = load<uint32_t>(in + size - 4);
-    store(out, a);
-    store(out + size - 4, b);
-  } else if (size != 0) {
-    const char a = in[0];
-    const char b = in[size / 2];
-    const char c = in[size - 1];
-    out[0] = a;
-    out[size / 2] = b;
-    out[size - 1] = c;
-  }
+  CopyBytes(out, in, size);
   return out + size;
 }
 
