@@ -103,10 +103,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
+  // The rows of plain texts go out straight from them, or cell by cell
+  // when the source does not tell which they are: both as the plain
+  // renderer writes them.
   for (const EastAsianMode mode : {EastAsianMode::kOff, EastAsianMode::kOn}) {
-    if (mxarc::table::plain::PrintedByResultTable(table, mode) !=
-        mxarc::table::plain::Render(table, mode)) {
-      differs(mode == EastAsianMode::kOn ? "east asian mode" : "narrow mode");
+    const std::string expected = mxarc::table::plain::Render(table, mode);
+    for (const bool tells_plain : {true, false}) {
+      if (mxarc::table::plain::PrintedByResultTable(table, mode, tells_plain) !=
+          expected) {
+        differs(mode == EastAsianMode::kOn ? "east asian mode" : "narrow mode");
+      }
     }
   }
   return 0;

@@ -62,6 +62,18 @@ class ListRows final : public table::RowSource {
     next_note_ = first_note_;
   }
 
+  // A row without a note: its id's digits and its received time, which is
+  // printable ASCII.
+  bool PlainTexts(size_t i, std::span<std::string_view> texts) override {
+    const size_t r = window_.First + i;
+    const models::RowList<models::TextNote>& notes = response_.Notes;
+    if (next_note_ < notes.size() && notes[next_note_].row == r) return false;
+    const models::ListMessagesResponseRow& row = response_.Rows[r];
+    texts[0] = text::Decimal(row.ID, digits_);
+    texts[1] = row.Received;
+    return true;
+  }
+
   void Fill(size_t i, std::span<table::Cell> cells) override {
     const size_t r = window_.First + i;
     const models::ListMessagesResponseRow& row = response_.Rows[r];

@@ -84,16 +84,30 @@ class ViewRows final : public table::RowSource {
     next_note_ = 0;
   }
 
+  // A row whose shown texts have no note: every one printable ASCII. The
+  // table asks this first for each row, so the row's notes are read here
+  // once, for Fill too.
+  bool PlainTexts(size_t r, std::span<std::string_view> texts) override {
+    noted_ = notedFields(r, &next_note_);
+    if ((noted_ & kShown) != 0) return false;
+    const models::ViewMessageResponseRow& row = response_.Rows[r];
+    texts[0] = text::Decimal(row.ID, digits_);
+    texts[4] = YesNo(row.Attachments);
+    for (const auto& [column, field] : kTextColumns) {
+      texts[column] = textOf(row, field);
+    }
+    return true;
+  }
+
   void Fill(size_t r, std::span<table::Cell> cells) override {
     const models::ViewMessageResponseRow& row = response_.Rows[r];
     const std::string_view id = text::Decimal(row.ID, digits_);
     cells[0] = {id, id.size()};
     const std::string_view yes_no = YesNo(row.Attachments);
     cells[4] = {yes_no, yes_no.size()};
-    const unsigned noted = notedFields(r, &next_note_);
     for (const auto& [column, field] : kTextColumns) {
       const std::string_view text = textOf(row, field);
-      cells[column] = {text, (noted & bit(field)) != 0
+      cells[column] = {text, (noted_ & bit(field)) != 0
                                  ? widthOf(noted_widths_[next_width_++])
                                  : text.size()};
     }
@@ -123,8 +137,18 @@ class ViewRows final : public table::RowSource {
     return fields;
   }
 
+  // The text fields the table shows, as bits.
+  static constexpr unsigned kShown = [] {
+    unsigned fields = 0;
+    for (const auto& [column, field] : kTextColumns) {
+      fields |= 1u << static_cast<unsigned>(field);
+    }
+    return fields;
+  }();
+
   const models::ViewMessageResponse& response_;
   size_t next_note_ = 0;
+  unsigned noted_ = 0;  // the noted fields of the row asked for last
   size_t next_width_ = 0;
   // The widths of the noted texts, in the order they are written: 32 bits
   // each, a text too wide for them measured again when it is written.

@@ -20,6 +20,9 @@ enum class Align { kLeft, kRight };
 // stay unused room: a short run of spaces is then one fixed-size store.
 constexpr size_t kSlack = 16;
 
+// The longest row that Writer keeps empty, to copy for a row of plain texts.
+constexpr size_t kMostEmptyRowBytes = 4096;
+
 // The line of `text` that starts at *pos; *pos moves past its line feed, or
 // to the end.
 std::string_view nextLine(std::string_view text, size_t* pos) {
@@ -141,6 +144,18 @@ class Writer {
         cells_(widths_.size()) {
     line_bytes_ = 2;  // the first "|" and the line feed
     for (const size_t width : widths_) line_bytes_ += width + 3;
+    if (line_bytes_ <= kMostEmptyRowBytes) {
+      // Whole blocks of 16 bytes, copied a block at a time.
+      empty_row_.assign((line_bytes_ + 15) / 16 * 16, ' ');
+      size_t at = 0;
+      for (const size_t width : widths_) {
+        empty_row_[at] = '|';
+        starts_.push_back(at + 2);
+        at += width + 3;
+      }
+      empty_row_[at] = '|';
+      empty_row_[at + 1] = '\n';
+    }
   }
 
   std::span<Cell> cells() { return cells_; }
@@ -179,6 +194,35 @@ class Writer {
       shown_[j] = {cells[j].text, cells[j].text, cells[j].width};
     }
     anyRow();
+  }
+
+  // A data row of one line whose texts (one for each of the source's
+  // columns) are as wide as they are long: the empty row with each text
+  // copied over its spaces. False, with nothing taken into the output,
+  // where rows are too long to be kept empty or a text is wider than its
+  // column.
+  bool PlainRow(std::span<const std::string_view> texts) {
+    // In locals: the compiler cannot tell that the bytes written are not
+    // the vectors' own.
+    const char* const empty = empty_row_.data();
+    const size_t size = empty_row_.size();
+    const size_t* const widths = widths_.data();
+    const size_t* const starts = starts_.data();
+    const Align* const align = align_.data();
+    if (size == 0) return false;
+    char* const out = out_.Room(size);
+    for (size_t at = 0; at < size; at += 16) {
+      std::memcpy(out + at, empty + at, 16);
+    }
+    for (size_t j = 0; j < texts.size(); ++j) {
+      const std::string_view text = texts[j];
+      if (text.size() > widths[j]) return false;
+      const size_t fill =
+          align[j] == Align::kRight ? widths[j] - text.size() : 0;
+      CopyBytes(out + starts[j] + fill, text.data(), text.size());
+    }
+    out_.Commit(line_bytes_);
+    return true;
   }
 
   // A header or footer row: `shown` upper-cased, measured as `measured`.
@@ -297,6 +341,11 @@ class Writer {
   // The bytes of a row of one line whose texts are as long as they are
   // wide: the length of a rule.
   size_t line_bytes_ = 0;
+  // Such a row with empty cells, padded with spaces to whole blocks of 16
+  // bytes, and where each column's text starts in it; none for rows longer
+  // than kMostEmptyRowBytes.
+  std::vector<char> empty_row_;
+  std::vector<size_t> starts_;
 };
 
 }  // namespace
@@ -368,6 +417,7 @@ void ResultTable::Print(platform::Console& console, RowSource& rows) const {
   const std::vector<std::string> header_shown = upper(header);
   const std::vector<std::string> footer_shown = upper(footer);
 
+  std::vector<std::string_view> texts(data_columns);
   // Nothing is allocated from here on.
   Writer writer(console, std::move(widths), std::move(align), meter);
   const std::span<Cell> cells = writer.cells();
@@ -376,6 +426,7 @@ void ResultTable::Print(platform::Console& console, RowSource& rows) const {
   writer.Rule();
   // The cells past the source's columns stay empty.
   for (size_t i = 0; i < row_count; ++i) {
+    if (rows.PlainTexts(i, texts) && writer.PlainRow(texts)) continue;
     rows.Fill(i, cells.first(data_columns));
     writer.DataRow();
   }

@@ -66,6 +66,18 @@ class RowSource {
   // at its end (the cells hold the last row's until then). The texts must
   // stay alive and unchanged until the next call.
   virtual void Fill(size_t row, std::span<Cell> cells) = 0;
+
+  // Puts the texts of data row `row` into `texts`, one per column, when the
+  // source knows that each is one line as wide as it is long (printable
+  // ASCII, say): the table may then write the row straight from them. False
+  // for any other row, and from a source that does not tell. The table asks
+  // this first for each row, and Fill only when it is false or the table
+  // cannot use the texts. The texts must stay alive and unchanged until the
+  // next call.
+  virtual bool PlainTexts(size_t /*row*/,
+                          std::span<std::string_view> /*texts*/) {
+    return false;
+  }
 };
 
 // A bordered grid of plain text: a header row, data rows and an optional

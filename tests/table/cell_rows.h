@@ -59,11 +59,14 @@ inline std::string TextOf(const TestCell& cell) {
 // by its digits, and keeps what it found for Fill, which hands out each text
 // as it is with its width (kMeasure when it does not show as it stands), each
 // integer as its digits in a buffer that the next Fill writes over, and an
-// empty cell for each column a row lacks.
+// empty cell for each column a row lacks. PlainTexts hands out the same
+// texts for a row whose every cell was found as wide as it is long, unless
+// the source is made not to tell.
 class CellRows final : public RowSource {
  public:
   CellRows() = default;
-  explicit CellRows(std::vector<TestRow> rows) : rows_(std::move(rows)) {
+  explicit CellRows(std::vector<TestRow> rows, bool tells_plain = true)
+      : rows_(std::move(rows)), tells_plain_(tells_plain) {
     for (const TestRow& row : rows_) {
       columns_ = std::max(columns_, row.size());
     }
@@ -102,6 +105,17 @@ class CellRows final : public RowSource {
     }
   }
 
+  bool PlainTexts(size_t row, std::span<std::string_view> texts) override {
+    if (!tells_plain_) return false;
+    std::vector<Cell> cells(texts.size());
+    Fill(row, cells);
+    for (size_t j = 0; j < cells.size(); ++j) {
+      if (cells[j].width != cells[j].text.size()) return false;
+      texts[j] = cells[j].text;
+    }
+    return true;
+  }
+
   void Fill(size_t row, std::span<Cell> cells) override {
     // Fill before Measure, or past the rows, is the test's own mistake.
     if (row >= kept_.size()) std::abort();
@@ -120,6 +134,7 @@ class CellRows final : public RowSource {
 
  private:
   std::vector<TestRow> rows_;
+  bool tells_plain_ = true;
   size_t columns_ = 0;
   std::vector<bool> numeric_;
   // For each cell of each row, the width Fill hands out with it.
@@ -152,9 +167,9 @@ inline std::string Printed(const ResultTable& table, RowSource& rows) {
   return console.out();
 }
 
-inline std::string Printed(const ResultTable& table,
-                           std::vector<TestRow> rows) {
-  CellRows source(std::move(rows));
+inline std::string Printed(const ResultTable& table, std::vector<TestRow> rows,
+                           bool tells_plain = true) {
+  CellRows source(std::move(rows), tells_plain);
   return Printed(table, source);
 }
 

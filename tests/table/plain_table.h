@@ -270,13 +270,15 @@ inline std::string Render(const PlainTable& table, text::EastAsianMode mode) {
 }
 
 // The same table printed by ResultTable, its data rows handed over by
-// CellRows the way the commands hand theirs.
+// CellRows the way the commands hand theirs: telling which rows are plain
+// texts, or not (see CellRows).
 inline std::string PrintedByResultTable(const PlainTable& table,
-                                        text::EastAsianMode mode) {
+                                        text::EastAsianMode mode,
+                                        bool tells_plain = true) {
   ResultTable out(mode);
   SetHeading(out, Heading::kHeader, table.header);
   if (table.footer) SetHeading(out, Heading::kFooter, *table.footer);
-  return Printed(out, table.rows);
+  return Printed(out, table.rows, tells_plain);
 }
 
 }  // namespace mxarc::table::plain

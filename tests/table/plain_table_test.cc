@@ -207,7 +207,10 @@ TEST(PlainTable, AgreesWithResultTable) {
     for (const EastAsianMode mode : {EastAsianMode::kOff, EastAsianMode::kOn}) {
       SCOPED_TRACE(std::string(c.name) +
                    (mode == EastAsianMode::kOn ? ", east asian" : ", narrow"));
-      EXPECT_EQ(Render(c.table, mode), PrintedByResultTable(c.table, mode));
+      // Rows of plain texts straight from them, and cell by cell.
+      const std::string expected = Render(c.table, mode);
+      EXPECT_EQ(expected, PrintedByResultTable(c.table, mode, true));
+      EXPECT_EQ(expected, PrintedByResultTable(c.table, mode, false));
     }
   }
 }
