@@ -159,6 +159,13 @@ size_t Reader::reference(size_t at) {
   return kFailed;
 }
 
+bool Reader::failsBefore(size_t end) {
+  const size_t bad = index_.BadBefore(end);
+  if (bad == std::string_view::npos) return false;
+  failBad(bad);
+  return true;
+}
+
 bool Reader::failCdataEnd(size_t at) {
   return fail(at + 3, kCdataEndOutsideCdata);
 }
@@ -354,10 +361,7 @@ size_t Reader::bang(size_t pos, std::string_view* body, bool* is_comment) {
 // "-->", or kFailed.
 size_t Reader::comment(size_t pos, std::string_view* body) {
   const size_t close = findPair({p_, size_}, pos, "--");
-  const size_t bad =
-      index_.BadBefore(close == std::string_view::npos ? size_ : close);
-  if (bad != std::string_view::npos) {
-    failBad(bad);
+  if (failsBefore(close == std::string_view::npos ? size_ : close)) {
     return kFailed;
   }
   if (close == std::string_view::npos || close + 2 >= size_) {
@@ -400,10 +404,7 @@ size_t Reader::procInst(size_t pos, std::string_view* target,
     return kFailed;
   }
   const size_t close = findPair({p_, size_}, pos, "?>");
-  const size_t bad =
-      index_.BadBefore(close == std::string_view::npos ? size_ : close);
-  if (bad != std::string_view::npos) {
-    failBad(bad);
+  if (failsBefore(close == std::string_view::npos ? size_ : close)) {
     return kFailed;
   }
   if (close == std::string_view::npos) {

@@ -156,6 +156,10 @@ class Reader {
   bool failEof();
   bool failBad(size_t pos);
   bool failAtEnd();
+  // Whether a character before `end` is not valid UTF-8 or not an XML
+  // character, and then fails there: for the steps that search for their
+  // end instead of visiting the marks on the way (which would meet it).
+  bool failsBefore(size_t end);
   bool readName(size_t* pos, Name* name, std::string_view* whole);
   size_t next(Index::Window& window, size_t from);
   size_t textEnd(size_t mark, bool* changed);
@@ -290,11 +294,7 @@ inline size_t Reader::cdataEnd(size_t from, bool* changed) {
     }
     ++end;
   }
-  const size_t bad = index_.BadBefore(end);
-  if (bad != std::string_view::npos) {
-    failBad(bad);
-    return kFailed;
-  }
+  if (failsBefore(end)) return kFailed;
   if (end >= size_) {
     fail(size_, kUnexpectedEofInCdata);
     return kFailed;
