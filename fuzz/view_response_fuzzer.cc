@@ -7,6 +7,8 @@
 // fails means the details fail too, and details that decode mean the list
 // decodes to the same rows. A text decoded where it stands never grows
 // past the bytes it was read from, so every text lies inside the answer.
+// Without the bodies, the details decode to the same verdict and the same
+// rows, each with an empty body, and the same notes but those on bodies.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +49,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                text.data() + text.size() <= all.data() + all.size()));
       }
     }
+  }
+
+  ViewMessageResponse bodiless;
+  const mxarc::Result<void> bodiless_decoded = bodiless.FromXML(
+      mxarc::platform::AnswerBytes::Copy(document), Bodies::kLeftOut);
+  check(bodiless_decoded.ok() == view_decoded.ok());
+  if (!view_decoded.ok()) {
+    check(bodiless_decoded.error().message() == view_decoded.error().message());
+  } else {
+    check(bodiless.Rows.size() == view.Rows.size());
+    for (size_t i = 0; i < view.Rows.size(); ++i) {
+      const ViewMessageResponseRow& a = view.Rows[i];
+      const ViewMessageResponseRow& b = bodiless.Rows[i];
+      check(a.ID == b.ID && a.Attachments == b.Attachments &&
+            a.From == b.From && a.To == b.To && a.Subject == b.Subject &&
+            b.Body.empty() && a.BodyType == b.BodyType &&
+            a.Received == b.Received);
+    }
+    size_t kept = 0;
+    for (const TextNote& note : view.Notes) {
+      if (note.field == static_cast<uint8_t>(ViewTextField::kBody)) continue;
+      check(kept < bodiless.Notes.size() &&
+            bodiless.Notes[kept].row == note.row &&
+            bodiless.Notes[kept].field == note.field);
+      ++kept;
+    }
+    check(kept == bodiless.Notes.size());
   }
 
   if (!list_decoded.ok()) check(!view_decoded.ok());

@@ -12,11 +12,13 @@ namespace mxarc::api {
 namespace {
 
 // One call with `action` about `impersonation`, the answer decoded into a
-// fresh Response. The body arrives whole (a transfer cut off mid-body leaves
-// what came), so the decoder sees exactly the bytes received.
-template <typename Response>
+// fresh Response (with `decoding`, the record's choices). The body arrives
+// whole (a transfer cut off mid-body leaves what came), so the decoder sees
+// exactly the bytes received.
+template <typename Response, typename... Decoding>
 Result<Response> call(const ComplianceExportClient& client, std::string action,
-                      ExportAuthenticationImpersonation impersonation) {
+                      ExportAuthenticationImpersonation impersonation,
+                      Decoding... decoding) {
   const newRequestOptions options{
       .Method = "GET",
       .Url = "",
@@ -29,7 +31,8 @@ Result<Response> call(const ComplianceExportClient& client, std::string action,
   if (!body.ok()) return body.error();
   Response response;
   // The record keeps the body and views into it.
-  Result<void> decoded = response.FromXML(std::move(body).value());
+  Result<void> decoded =
+      response.FromXML(std::move(body).value(), decoding...);
   if (!decoded.ok()) return decoded.error();
   return response;
 }
@@ -48,11 +51,13 @@ Result<models::ListMessagesResponse> ComplianceExportClient::ListMessages(
 }
 
 Result<models::ViewMessageResponse> ComplianceExportClient::ViewMessage(
-    const models::ViewMessageRequestOptions& options) const {
+    const models::ViewMessageRequestOptions& options,
+    models::Bodies bodies) const {
   return call<models::ViewMessageResponse>(
       *this, "view",
       {.TargetUser = options.MailboxEmail,
-       .TargetUserMessageId = options.MessageId});
+       .TargetUserMessageId = options.MessageId},
+      bodies);
 }
 
 }  // namespace mxarc::api

@@ -33,9 +33,11 @@ struct ComplianceExportClient {
   Result<models::ListMessagesResponse> ListMessages(
       const models::ListMessageRequestOptions& options) const;
 
-  // The details of one message. An id of 0 or below is not sent.
+  // The details of one message, with or without its body. An id of 0 or
+  // below is not sent.
   Result<models::ViewMessageResponse> ViewMessage(
-      const models::ViewMessageRequestOptions& options) const;
+      const models::ViewMessageRequestOptions& options,
+      models::Bodies bodies = models::Bodies::kKept) const;
 };
 
 }  // namespace mxarc::api

@@ -84,6 +84,12 @@ struct ViewMessageCmd : models::ExportAuthenticationCredentials,
   // status 2.
   models::ViewMessageResponse LoadFromPath(std::string_view path,
                                            Runtime& runtime) const;
+
+ private:
+  // The table shows no bodies, so its record leaves them out.
+  models::Bodies bodies() const {
+    return IncludeBody ? models::Bodies::kKept : models::Bodies::kLeftOut;
+  }
 };
 
 }  // namespace mxarc::commands

@@ -166,7 +166,7 @@ Result<void> ViewMessageCmd::Run(const Context& context,
                                  Runtime& runtime) const {
   return LoadOrAskThenRender(*this, context, runtime,
                              [this](const api::ComplianceExportClient& client) {
-                               return client.ViewMessage(*this);
+                               return client.ViewMessage(*this, bodies());
                              });
 }
 
@@ -187,8 +187,9 @@ void ViewMessageCmd::RenderTable(const models::ViewMessageResponse& response,
 
 models::ViewMessageResponse ViewMessageCmd::LoadFromPath(
     std::string_view path, Runtime& runtime) const {
-  return LoadedOrExit(models::LoadViewMessageResponse(path, runtime.files),
-                      runtime.console);
+  return LoadedOrExit(
+      models::LoadViewMessageResponse(path, runtime.files, bodies()),
+      runtime.console);
 }
 
 }  // namespace mxarc::commands

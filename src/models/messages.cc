@@ -89,6 +89,8 @@ struct ListRows {
   }
 };
 
+// With kBodies false a row's body element is skipped like an unknown one.
+template <bool kBodies>
 struct ViewRows {
   using Row = ViewMessageResponseRow;
 
@@ -100,7 +102,9 @@ struct ViewRows {
         break;
       case 4:
         if (is(local, "from")) return textField(ViewTextField::kFrom);
-        if (is(local, "body")) return textField(ViewTextField::kBody);
+        if (kBodies && is(local, "body")) {
+          return textField(ViewTextField::kBody);
+        }
         break;
       case 7:
         if (is(local, "subject")) return textField(ViewTextField::kSubject);
@@ -309,7 +313,7 @@ class Decoder {
     return true;
   }
 
-  bool parseFlag(std::string_view text, Row& row) {
+  [[gnu::always_inline]] bool parseFlag(std::string_view text, Row& row) {
     Result<bool> flag = ParseAttachments(text);
     if (!flag.ok()) return stop(flag.error());
     *Rows::flag(row) = flag.value();
@@ -465,8 +469,11 @@ Result<void> ListMessagesResponse::FromXML(
 }
 
 Result<void> ViewMessageResponse::FromXML(
-    std::shared_ptr<platform::AnswerBytes> document) {
-  return decodeAnswer<ViewRows>(std::move(document), *this);
+    std::shared_ptr<platform::AnswerBytes> document, Bodies bodies) {
+  if (bodies == Bodies::kLeftOut) {
+    return decodeAnswer<ViewRows<false>>(std::move(document), *this);
+  }
+  return decodeAnswer<ViewRows<true>>(std::move(document), *this);
 }
 
 }  // namespace mxarc::models

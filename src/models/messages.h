@@ -100,6 +100,11 @@ struct ViewMessageResponseRow {
   std::string_view Received;
 };
 
+// Whether a message details record keeps the bodies: a table of the
+// details shows none, and its record leaves them out, which spares
+// decoding them.
+enum class Bodies : uint8_t { kKept, kLeftOut };
+
 // The answer to a message details request.
 struct ViewMessageResponse {
   XMLName XMLResponse;
@@ -112,8 +117,10 @@ struct ViewMessageResponse {
 
   // Decodes one whole XML document into this fresh record, which keeps the
   // document: its texts are views into it, and the record holds it alive.
-  // On failure the record's contents are of no use.
-  Result<void> FromXML(std::shared_ptr<platform::AnswerBytes> document);
+  // On failure the record's contents are of no use. With the bodies left
+  // out, every row's Body is empty; the document is checked all the same.
+  Result<void> FromXML(std::shared_ptr<platform::AnswerBytes> document,
+                       Bodies bodies = Bodies::kKept);
 };
 
 }  // namespace mxarc::models

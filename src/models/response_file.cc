@@ -12,8 +12,9 @@ constexpr std::string_view kInvalidPath = "invalid file path";
 constexpr std::string_view kUnableToRead = "Unable to read file ";
 constexpr std::string_view kUnableToParse = "Unable to parse file ";
 
-template <typename Response>
-Result<Response> load(std::string_view path, platform::FileSystem& files) {
+template <typename Response, typename... Decoding>
+Result<Response> load(std::string_view path, platform::FileSystem& files,
+                      Decoding... decoding) {
   Result<std::string> absolute = files.AbsolutePath(path);
   if (!absolute.ok()) return Error(std::string(kInvalidPath));
   Result<std::shared_ptr<platform::AnswerBytes>> bytes =
@@ -22,7 +23,8 @@ Result<Response> load(std::string_view path, platform::FileSystem& files) {
   // The record keeps the file's bytes and views into them, so its texts
   // cost no copies.
   Response response;
-  Result<void> decoded = response.FromXML(std::move(bytes).value());
+  Result<void> decoded =
+      response.FromXML(std::move(bytes).value(), decoding...);
   if (!decoded.ok()) {
     // A file whose records do not fit in memory cannot be held, like one
     // whose bytes do not.
@@ -46,8 +48,8 @@ Result<ListMessagesResponse> LoadListMessagesResponse(
 }
 
 Result<ViewMessageResponse> LoadViewMessageResponse(
-    std::string_view path, platform::FileSystem& files) {
-  return load<ViewMessageResponse>(path, files);
+    std::string_view path, platform::FileSystem& files, Bodies bodies) {
+  return load<ViewMessageResponse>(path, files, bodies);
 }
 
 }  // namespace mxarc::models

@@ -18,7 +18,8 @@ namespace mxarc::models {
 Result<ListMessagesResponse> LoadListMessagesResponse(
     std::string_view path, platform::FileSystem& files);
 Result<ViewMessageResponse> LoadViewMessageResponse(
-    std::string_view path, platform::FileSystem& files);
+    std::string_view path, platform::FileSystem& files,
+    Bodies bodies = Bodies::kKept);
 
 // "Unable to read file /abs/path": the failure of a file that cannot be read
 // or held in memory.

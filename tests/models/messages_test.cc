@@ -19,12 +19,13 @@ std::shared_ptr<platform::AnswerBytes> answer(std::string_view text) {
   return platform::AnswerBytes::Copy(text);
 }
 
-// Decodes `document` and returns `show` of the record, or "error: " and the
-// text.
-template <typename Response, typename Show>
-std::string decode(std::string_view document, Show show) {
+// Decodes `document` (with `decoding`, the record's choices) and returns
+// `show` of the record, or "error: " and the text.
+template <typename Response, typename Show, typename... Decoding>
+std::string decode(std::string_view document, Show show,
+                   Decoding... decoding) {
   Response response;
-  const Result<void> result = response.FromXML(answer(document));
+  const Result<void> result = response.FromXML(answer(document), decoding...);
   return result.ok() ? show(response) : "error: " + result.error().message();
 }
 
@@ -48,10 +49,14 @@ std::string decodeList(std::string_view document) {
 }
 
 // The decoded details as "id|from|to|subject|body|bodytype|attachments|
-// received" per row, each row in brackets, or "error: " and the text.
-std::string decodeView(std::string_view document) {
+// received" per row, each row in brackets, and the notes' "row:field" after
+// a '#' when `with_notes`; or "error: " and the text.
+std::string decodeView(std::string_view document,
+                       Bodies bodies = Bodies::kKept,
+                       bool with_notes = false) {
   return decode<ViewMessageResponse>(
-      document, [](const ViewMessageResponse& response) {
+      document,
+      [with_notes](const ViewMessageResponse& response) {
         std::string out;
         for (const ViewMessageResponseRow& row : response.Rows) {
           out += "[";
@@ -67,8 +72,16 @@ std::string decodeView(std::string_view document) {
           }
           out += "]";
         }
+        if (with_notes) {
+          out += "#";
+          for (const TextNote& note : response.Notes) {
+            out += " " + std::to_string(note.row) + ":" +
+                   std::to_string(note.field);
+          }
+        }
         return out;
-      });
+      },
+      bodies);
 }
 
 struct Case {
@@ -357,6 +370,36 @@ TEST(ViewMessageResponse, NotesTheTextsThatAreNotPrintableAscii) {
   EXPECT_EQ("0:1 0:2 0:3 1:2 1:0 ", notes);
   EXPECT_EQ("a&b", response.Rows[0].Subject);
   EXPECT_EQ("b", response.Rows[1].To);
+}
+
+// A table of the details shows no bodies: its record leaves them out, and
+// is otherwise the same, its notes included (field 3 is the body); a
+// faulty body fails all the same.
+TEST(ViewMessageResponse, LeavesOutTheBodiesWhenAsked) {
+  static const Case cases[] = {
+      {"<response><row><id>17</id><from>a &amp; b</from><body>x&lt;\r\ny"
+       "</body><subject>\xC3\xA9</subject></row><row><body><![CDATA[<p>]]>"
+       "<x>y</x>z</body><id>2</id><received>r</received></row></response>",
+       "[17|a & b||\xC3\xA9|||false|][2||||||false|r]# 0:0 0:2"},
+      {"<response><row><body/><id>3</id><body>a&#10;</body></row></response>",
+       "[3||||||false|]#"},
+      {"<response><row><body>&bogus;</body></row></response>",
+       "error: XML syntax error on line 1: invalid character entity &bogus;"},
+      {"<response><row><body><a></b></body></row></response>",
+       "error: XML syntax error on line 1: element <a> closed by </b>"},
+      {"<response><row><body>x\xFF</body></row></response>",
+       "error: XML syntax error on line 1: invalid UTF-8"},
+      {"<response><row><id>1</id><body>text",
+       "error: XML syntax error on line 1: unexpected EOF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    EXPECT_EQ(c.expected, decodeView(c.document, Bodies::kLeftOut, true));
+  }
+  // Kept, the first one's bodies and their notes are there.
+  EXPECT_EQ("[17|a & b||\xC3\xA9|x<\ny||false|][2||||<p>z||false|r]"
+            "# 0:0 0:3 0:2 1:3",
+            decodeView(cases[0].document, Bodies::kKept, true));
 }
 
 // A field given again after one that had to be decoded: the later one
