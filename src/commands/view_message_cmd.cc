@@ -19,31 +19,19 @@ namespace {
 
 using models::ViewTextField;
 
-// The table's text columns and the fields they show.
-constexpr std::array<std::pair<size_t, ViewTextField>, 4> kTextColumns = {{
-    {1, ViewTextField::kFrom},
-    {2, ViewTextField::kTo},
-    {3, ViewTextField::kSubject},
-    {5, ViewTextField::kReceived},
+// The table's text columns, the fields they show and where the record
+// keeps them: a column's text is read without a branch.
+struct TextColumn {
+  size_t column;
+  ViewTextField field;
+  std::string_view models::ViewMessageResponseRow::*text;
+};
+constexpr std::array<TextColumn, 4> kTextColumns = {{
+    {1, ViewTextField::kFrom, &models::ViewMessageResponseRow::From},
+    {2, ViewTextField::kTo, &models::ViewMessageResponseRow::To},
+    {3, ViewTextField::kSubject, &models::ViewMessageResponseRow::Subject},
+    {5, ViewTextField::kReceived, &models::ViewMessageResponseRow::Received},
 }};
-
-std::string_view textOf(const models::ViewMessageResponseRow& row,
-                        ViewTextField field) {
-  switch (field) {
-    case ViewTextField::kFrom:
-      return row.From;
-    case ViewTextField::kTo:
-      return row.To;
-    case ViewTextField::kSubject:
-      return row.Subject;
-    case ViewTextField::kReceived:
-      return row.Received;
-    case ViewTextField::kBody:
-    case ViewTextField::kBodyType:
-      break;
-  }
-  return {};
-}
 
 // The details as the table takes them, straight from the record. A text
 // that the record does not note is printable ASCII, as wide as it is long;
@@ -67,8 +55,8 @@ class ViewRows final : public table::RowSource {
       most = std::max(most, row.ID);
       widths[4] = std::max(widths[4], YesNo(row.Attachments).size());
       const unsigned noted = notedFields(r, &next_note_);
-      for (const auto& [column, field] : kTextColumns) {
-        const std::string_view text = textOf(row, field);
+      for (const auto& [column, field, member] : kTextColumns) {
+        const std::string_view text = row.*member;
         if ((noted & bit(field)) == 0) {
           widths[column] = std::max(widths[column], text.size());
           continue;
@@ -93,8 +81,8 @@ class ViewRows final : public table::RowSource {
     const models::ViewMessageResponseRow& row = response_.Rows[r];
     texts[0] = text::Decimal(row.ID, digits_);
     texts[4] = YesNo(row.Attachments);
-    for (const auto& [column, field] : kTextColumns) {
-      texts[column] = textOf(row, field);
+    for (const TextColumn& shown : kTextColumns) {
+      texts[shown.column] = row.*shown.text;
     }
     return true;
   }
@@ -105,8 +93,8 @@ class ViewRows final : public table::RowSource {
     cells[0] = {id, id.size()};
     const std::string_view yes_no = YesNo(row.Attachments);
     cells[4] = {yes_no, yes_no.size()};
-    for (const auto& [column, field] : kTextColumns) {
-      const std::string_view text = textOf(row, field);
+    for (const auto& [column, field, member] : kTextColumns) {
+      const std::string_view text = row.*member;
       cells[column] = {text, (noted_ & bit(field)) != 0
                                  ? widthOf(noted_widths_[next_width_++])
                                  : text.size()};
@@ -140,8 +128,8 @@ class ViewRows final : public table::RowSource {
   // The text fields the table shows, as bits.
   static constexpr unsigned kShown = [] {
     unsigned fields = 0;
-    for (const auto& [column, field] : kTextColumns) {
-      fields |= 1u << static_cast<unsigned>(field);
+    for (const TextColumn& column : kTextColumns) {
+      fields |= 1u << static_cast<unsigned>(column.field);
     }
     return fields;
   }();
