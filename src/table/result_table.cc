@@ -47,8 +47,9 @@ CellSize measureShown(std::string_view text, text::WidthMeter& meter) {
     // sets its high bit from 0x7F on and adding 0x60 from 0x20 on; only a
     // byte from 0xA0 on carries into the next, and then it is not
     // printable either, so the first byte flagged is the first that is not
-    // printable, and the bytes before it are taken at once.
-    if (!in_escape) {
+    // printable, and the bytes before it are taken at once. A byte past
+    // ASCII is most often followed by more: no run begins there.
+    if (!in_escape && static_cast<unsigned char>(p[i]) < 0x80) {
       while (n - i >= 8) {
         uint64_t word;
         std::memcpy(&word, p + i, 8);
