@@ -1,6 +1,5 @@
 #include "commands/message_blocks.h"
 
-#include <iterator>
 #include <string_view>
 
 #include "base/bytes.h"
@@ -12,23 +11,36 @@ namespace mxarc::commands {
 
 namespace {
 
-// Each label is the field's name and a colon, then two spaces before the
-// value ("ID:  4"): the label ends in its own space and one more follows
-// it. A reader of the blocks finds each value after its label and both
-// spaces, so a value that starts with spaces of its own keeps them: keep
-// both spaces.
-constexpr std::string_view kLabels[] = {
-    "ID:  ",          "From:  ",     "To:  ",        "Subject:  ",
-    "Attachments:  ", "Received:  ", "Body Type:  ",
-};
-// The space before each marker's line feed is part of the fixed output;
-// tools that cut the body out match the markers with it.
-constexpr std::string_view kContentStart = "\n-------CONTENT START------- \n";
-constexpr std::string_view kContentEnd = "\n-------CONTENT END------- \n";
-
-[[gnu::always_inline]] inline char* put(char* out, std::string_view text) {
-  CopyBytes(out, text.data(), text.size());
-  return out + text.size();
+// Hands `put` the pieces of one message's block in order: the fixed texts
+// and the message's values. Each label is the field's name and a colon,
+// then two spaces before the value ("ID:  4"): the label ends in its own
+// space and one more follows it. A reader of the blocks finds each value
+// after its label and both spaces, so a value that starts with spaces of
+// its own keeps them: keep both spaces. The space before each content
+// marker's line feed is part of the fixed output; tools that cut the body
+// out match the markers with it. Inlined, so that every fixed text is
+// copied as the constant it is.
+template <typename Put>
+[[gnu::always_inline]] inline void eachPiece(
+    const models::ViewMessageResponseRow& row, std::string_view id, Put put) {
+  using namespace std::string_view_literals;
+  put("ID:  "sv);
+  put(id);
+  put("\nFrom:  "sv);
+  put(row.From);
+  put("\nTo:  "sv);
+  put(row.To);
+  put("\nSubject:  "sv);
+  put(row.Subject);
+  put("\nAttachments:  "sv);
+  put(YesNo(row.Attachments));
+  put("\nReceived:  "sv);
+  put(row.Received);
+  put("\nBody Type:  "sv);
+  put(row.BodyType);
+  put("\n\n-------CONTENT START------- \n"sv);
+  put(row.Body);
+  put("\n-------CONTENT END------- \n"sv);
 }
 
 }  // namespace
@@ -40,33 +52,20 @@ void WriteMessageBlocks(const models::ViewMessageResponse& response,
   table::OutputWriter out(console);
   for (const models::ViewMessageResponseRow& row : response.Rows) {
     text::DecimalBuffer digits;
-    const std::string_view values[] = {
-        text::Decimal(row.ID, digits), row.From,     row.To,       row.Subject,
-        YesNo(row.Attachments),        row.Received, row.BodyType,
-    };
-    size_t size = kContentStart.size() + row.Body.size() + kContentEnd.size();
-    for (size_t k = 0; k < std::size(values); ++k) {
-      size += kLabels[k].size() + values[k].size() + 1;
-    }
+    const std::string_view id = text::Decimal(row.ID, digits);
+    size_t size = 0;
+    eachPiece(row, id, [&](std::string_view piece) { size += piece.size(); });
     if (size <= table::OutputWriter::kCapacity) {
       // Most blocks go into the buffer in one piece.
       char* at = out.Room(size);
-      for (size_t k = 0; k < std::size(values); ++k) {
-        at = put(put(at, kLabels[k]), values[k]);
-        *at++ = '\n';
-      }
-      put(put(put(at, kContentStart), row.Body), kContentEnd);
+      eachPiece(row, id, [&](std::string_view piece) {
+        CopyBytes(at, piece.data(), piece.size());
+        at += piece.size();
+      });
       out.Commit(size);
       continue;
     }
-    for (size_t k = 0; k < std::size(values); ++k) {
-      out.Append(kLabels[k]);
-      out.Append(values[k]);
-      out.Append('\n');
-    }
-    out.Append(kContentStart);
-    out.Append(row.Body);
-    out.Append(kContentEnd);
+    eachPiece(row, id, [&](std::string_view piece) { out.Append(piece); });
   }
   out.Flush();
 }
