@@ -219,7 +219,7 @@ class Decoder {
       return true;
     }
     const Field field = Rows::fieldOf(name.local);
-    Row& row = response_.Rows.back();
+    Row& row = *row_;
     switch (field.kind) {
       case Field::Kind::kText:
         forgetEarlier(field.text);
@@ -292,7 +292,7 @@ class Decoder {
   }
 
   void addRow() {
-    response_.Rows.emplace_back();
+    row_ = &response_.Rows.emplace_back();
     noted_ = 0;
     // Notes name their row by a 32-bit number.
     if (response_.Rows.size() > std::numeric_limits<uint32_t>::max()) {
@@ -353,7 +353,7 @@ class Decoder {
           std::string_view(document_.data() + content_, content_end - content_);
       how = kContent;
     }
-    Row& row = response_.Rows.back();
+    Row& row = *row_;
     switch (field_.kind) {
       case Field::Kind::kText: {
         Rows::setText(row, field_.text, raw);
@@ -436,6 +436,7 @@ class Decoder {
   std::string_view piece_;
   Decoding piece_decoding_ = kAsWritten;
   uint32_t noted_ = 0;  // the text fields of the last row with a note
+  Row* row_ = nullptr;  // the last row, which fields are read into
   std::string scratch_;
 };
 
