@@ -58,10 +58,14 @@ void WriteMessageBlocks(const models::ViewMessageResponse& response,
     if (size <= table::OutputWriter::kCapacity) {
       // Most blocks go into the buffer in one piece.
       char* at = out.Room(size);
-      eachPiece(row, id, [&](std::string_view piece) {
-        CopyBytes(at, piece.data(), piece.size());
-        at += piece.size();
-      });
+      // Inlined for each piece, so that each fixed text is copied as the
+      // constant it is. (In this place GCC and Clang take the attribute
+      // only in its GNU spelling.)
+      eachPiece(
+          row, id, [&](std::string_view piece) __attribute__((always_inline)) {
+            CopyBytes(at, piece.data(), piece.size());
+            at += piece.size();
+          });
       out.Commit(size);
       continue;
     }
