@@ -31,8 +31,7 @@ Result<Response> call(const ComplianceExportClient& client, std::string action,
   if (!body.ok()) return body.error();
   Response response;
   // The record keeps the body and views into it.
-  Result<void> decoded =
-      response.FromXML(std::move(body).value(), decoding...);
+  Result<void> decoded = response.FromXML(std::move(body).value(), decoding...);
   if (!decoded.ok()) return decoded.error();
   return response;
 }

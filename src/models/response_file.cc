@@ -47,8 +47,9 @@ Result<ListMessagesResponse> LoadListMessagesResponse(
   return load<ListMessagesResponse>(path, files);
 }
 
-Result<ViewMessageResponse> LoadViewMessageResponse(
-    std::string_view path, platform::FileSystem& files, Bodies bodies) {
+Result<ViewMessageResponse> LoadViewMessageResponse(std::string_view path,
+                                                    platform::FileSystem& files,
+                                                    Bodies bodies) {
   return load<ViewMessageResponse>(path, files, bodies);
 }
 

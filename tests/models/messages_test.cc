@@ -22,8 +22,7 @@ std::shared_ptr<platform::AnswerBytes> answer(std::string_view text) {
 // Decodes `document` (with `decoding`, the record's choices) and returns
 // `show` of the record, or "error: " and the text.
 template <typename Response, typename Show, typename... Decoding>
-std::string decode(std::string_view document, Show show,
-                   Decoding... decoding) {
+std::string decode(std::string_view document, Show show, Decoding... decoding) {
   Response response;
   const Result<void> result = response.FromXML(answer(document), decoding...);
   return result.ok() ? show(response) : "error: " + result.error().message();
@@ -51,8 +50,7 @@ std::string decodeList(std::string_view document) {
 // The decoded details as "id|from|to|subject|body|bodytype|attachments|
 // received" per row, each row in brackets, and the notes' "row:field" after
 // a '#' when `with_notes`; or "error: " and the text.
-std::string decodeView(std::string_view document,
-                       Bodies bodies = Bodies::kKept,
+std::string decodeView(std::string_view document, Bodies bodies = Bodies::kKept,
                        bool with_notes = false) {
   return decode<ViewMessageResponse>(
       document,
@@ -397,9 +395,10 @@ TEST(ViewMessageResponse, LeavesOutTheBodiesWhenAsked) {
     EXPECT_EQ(c.expected, decodeView(c.document, Bodies::kLeftOut, true));
   }
   // Kept, the first one's bodies and their notes are there.
-  EXPECT_EQ("[17|a & b||\xC3\xA9|x<\ny||false|][2||||<p>z||false|r]"
-            "# 0:0 0:3 0:2 1:3",
-            decodeView(cases[0].document, Bodies::kKept, true));
+  EXPECT_EQ(
+      "[17|a & b||\xC3\xA9|x<\ny||false|][2||||<p>z||false|r]"
+      "# 0:0 0:3 0:2 1:3",
+      decodeView(cases[0].document, Bodies::kKept, true));
 }
 
 // A field given again after one that had to be decoded: the later one
