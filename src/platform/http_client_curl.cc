@@ -58,6 +58,12 @@ struct Transfer {
   bool out_of_memory = false;
 };
 
+// The memory left to libcurl whenever it runs. Running out inside a TLS read
+// can make libcurl 7.88 free a block twice and abort (setting up a
+// connection takes a few MiB, for the CA certificates), so a transfer does
+// not begin with less than this to spare, and a body does not grow into it.
+constexpr size_t kLibcurlHeadroom = size_t{8} << 20;
+
 // No exception may unwind through libcurl's C frames, and none is thrown: a
 // body that outgrows the memory stops the transfer instead, by taking none of
 // the bytes.
@@ -78,7 +84,8 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
       (void)body.Reserve(static_cast<size_t>(length));
     }
   }
-  if (!body.Append(data, bytes)) {
+  const bool grows = body.RoomLeft() < bytes;
+  if (!body.Append(data, bytes) || (grows && !CanTake(kLibcurlHeadroom))) {
     transfer.out_of_memory = true;
     return 0;
   }
@@ -235,6 +242,9 @@ Result<HttpResponse> fetchFollowing(const CurlApi& api, CURL* easy,
     *state.transfer = freshTransfer(api, easy);
     state.error_buffer[0] = '\0';
     CURLcode code = api.easy_setopt(easy, CURLOPT_URL, url.c_str());
+    if (code == CURLE_OK && !CanTake(kLibcurlHeadroom)) {
+      return Error(CurlError(api, CURLE_OUT_OF_MEMORY, ""));
+    }
     if (code == CURLE_OK) code = api.easy_perform(easy);
     long status = 0;
     api.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -10,6 +11,14 @@
 // memory_<platform>.cc.
 
 namespace mxarc::platform {
+
+bool CanTake(size_t bytes) {
+  void* const block = std::malloc(bytes);
+  // The compiler may drop a block that is freed unused; this keeps it.
+  asm volatile("" : : "r"(block) : "memory");
+  std::free(block);
+  return block != nullptr;
+}
 
 GrowingMemory::~GrowingMemory() { release(); }
 

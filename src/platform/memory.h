@@ -13,6 +13,11 @@ namespace mxarc::platform {
 inline constexpr std::string_view kAnswerTooLarge =
     "The answer is too large to hold in memory";
 
+// Whether `bytes` more memory could be had now: a block that large is taken
+// from the heap and given back at once, never written. For a step that
+// hands control to code which does not survive running out.
+bool CanTake(size_t bytes);
+
 // The memory of one array that is filled from its start and may grow while
 // it is: the bytes of an answer as they are read, and the rows decoded from
 // them. This is the one place that decides how the program holds large
