@@ -32,6 +32,16 @@ std::string_view nextLine(std::string_view text, size_t* pos) {
   return line;
 }
 
+// The high bit of each byte of `word` that is not printable ASCII, and of
+// some bytes after the first such: adding 0x01 to a byte sets its high bit
+// from 0x7F on and adding 0x60 from 0x20 on; only a byte from 0xA0 on
+// carries into the next, and then it is not printable either. So the first
+// byte flagged is the first that is not printable.
+uint64_t notPrintableFlags(uint64_t word) {
+  constexpr uint64_t kEach = 0x0101010101010101;
+  return (word | (word + kEach) | ~(word + 0x60 * kEach)) & (0x80 * kEach);
+}
+
 // How `text` shows, in one pass: the display width of its widest line,
 // each tab counting four spaces and carriage returns nothing, and whether it
 // is one line that shows as it stands. An escape run ends with its "m" or
@@ -43,19 +53,14 @@ CellSize measureShown(std::string_view text, text::WidthMeter& meter) {
   const char* const p = text.data();
   const size_t n = text.size();
   for (size_t i = 0; i < n;) {
-    // Runs of printable ASCII, eight bytes at a time: adding 0x01 to a byte
-    // sets its high bit from 0x7F on and adding 0x60 from 0x20 on; only a
-    // byte from 0xA0 on carries into the next, and then it is not
-    // printable either, so the first byte flagged is the first that is not
-    // printable, and the bytes before it are taken at once. A byte past
-    // ASCII is most often followed by more: no run begins there.
+    // Runs of printable ASCII, eight bytes at a time, the bytes before the
+    // first flagged one taken at once. A byte past ASCII is most often
+    // followed by more: no run begins there.
     if (!in_escape && static_cast<unsigned char>(p[i]) < 0x80) {
       while (n - i >= 8) {
         uint64_t word;
         std::memcpy(&word, p + i, 8);
-        constexpr uint64_t kEach = 0x0101010101010101;
-        const uint64_t flagged =
-            (word | (word + kEach) | ~(word + 0x60 * kEach)) & (0x80 * kEach);
+        const uint64_t flagged = notPrintableFlags(word);
         if (flagged != 0) {
           if constexpr (std::endian::native == std::endian::little) {
             const size_t printable =
@@ -67,6 +72,20 @@ CellSize measureShown(std::string_view text, text::WidthMeter& meter) {
         }
         line += 8;
         i += 8;
+      }
+      if constexpr (std::endian::native == std::endian::little) {
+        if (n - i < 8 && n >= 8 && i < n) {
+          // The last bytes, as the last eight with those before `i`
+          // shifted out: the zero bytes shifted in are flagged.
+          uint64_t word;
+          std::memcpy(&word, p + n - 8, 8);
+          word >>= 8 * (8 - (n - i));
+          const uint64_t flagged = notPrintableFlags(word);
+          const size_t printable =
+              static_cast<size_t>(std::countr_zero(flagged)) / 8;
+          line += printable;
+          i += printable;
+        }
       }
       if (i >= n) break;
     }
@@ -97,9 +116,37 @@ CellSize measureShown(std::string_view text, text::WidthMeter& meter) {
       ++i;
       continue;
     }
-    // A character as it shows: a valid one holds no carriage return; where
-    // the bytes are not valid, those around a carriage return may make one
-    // once it is dropped. Invalid bytes count as U+FFFD, one byte at a time.
+    // Valid characters of two and three bytes, the commonest past ASCII,
+    // are decoded here at once: not overlong, and no surrogate.
+    const auto continues = [&](size_t k) {
+      return (static_cast<unsigned char>(p[k]) & 0xC0) == 0x80;
+    };
+    if (c >= 0xC2 && c <= 0xDF && n - i >= 2 && continues(i + 1)) {
+      const char32_t code_point =
+          (char32_t{c} & 0x1F) << 6 |
+          (static_cast<unsigned char>(p[i + 1]) & 0x3Fu);
+      if (!in_escape) line += static_cast<size_t>(meter.CodePoint(code_point));
+      i += 2;
+      continue;
+    }
+    if ((c & 0xF0) == 0xE0 && n - i >= 3 && continues(i + 1) &&
+        continues(i + 2)) {
+      const char32_t code_point =
+          (char32_t{c} & 0x0F) << 12 |
+          (static_cast<unsigned char>(p[i + 1]) & 0x3Fu) << 6 |
+          (static_cast<unsigned char>(p[i + 2]) & 0x3Fu);
+      if (code_point >= 0x800 && (code_point & 0xF800) != 0xD800) {
+        if (!in_escape) {
+          line += static_cast<size_t>(meter.CodePoint(code_point));
+        }
+        i += 3;
+        continue;
+      }
+    }
+    // Any other character as it shows: a valid one holds no carriage return;
+    // where the bytes are not valid, those around a carriage return may make
+    // one once it is dropped. Invalid bytes count as U+FFFD, one byte at a
+    // time.
     text::DecodedChar d = text::DecodeUtf8(text, i);
     size_t next = i + d.length;
     if (!d.valid) {

@@ -229,9 +229,9 @@ CellSize plainSize(const std::string& text, EastAsianMode mode) {
 // MeasureCell, which the commands' rows measure their texts with, against
 // the plain rules, in both modes, with one meter for all texts as a table
 // has: every text of two bytes, alone and with a carriage return between
-// them, and texts of every length up to 12 with one byte of every value at
-// every position and a last byte that starts or ends something (a
-// sequence, an escape run, a line).
+// them, the texts of three that decide a sequence of three bytes, and texts of
+// every length up to 12 with one byte of every value at every position and a
+// last byte that starts or ends something (a sequence, an escape run, a line).
 TEST(PlainTable, MeasuresCellsLikeMeasureCell) {
   for (const EastAsianMode mode : {EastAsianMode::kOff, EastAsianMode::kOn}) {
     text::WidthMeter meter(mode);
@@ -258,6 +258,19 @@ TEST(PlainTable, MeasuresCellsLikeMeasureCell) {
         const std::string split{static_cast<char>(first), '\r',
                                 static_cast<char>(second)};
         if (!expectSame(split)) return;
+      }
+    }
+    // Every lead byte with every second byte and a third at the edges of
+    // the ranges that decide a sequence of three: overlong forms,
+    // surrogates and sequences cut off among them.
+    for (int lead = 0xC0; lead < 256; ++lead) {
+      for (int second = 0; second < 256; ++second) {
+        for (const char third : {'\x00', '\x7F', '\x80', '\x9F', '\xA0', '\xBF',
+                                 '\xC0', '\xFF', '\r'}) {
+          const std::string text{static_cast<char>(lead),
+                                 static_cast<char>(second), third, 'a'};
+          if (!expectSame(text)) return;
+        }
       }
     }
     for (size_t size = 1; size <= 12; ++size) {
