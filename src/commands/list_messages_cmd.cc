@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -62,16 +63,20 @@ class ListRows final : public table::RowSource {
     next_note_ = first_note_;
   }
 
-  // A row without a note: its id's digits and its received time, which is
-  // printable ASCII.
-  bool PlainTexts(size_t i, std::span<std::string_view> texts) override {
-    const size_t r = window_.First + i;
+  // The rows without a note, as long as they come: each one's id's digits
+  // and its received time, which is printable ASCII.
+  size_t PlainRows(size_t i, table::PlainRowWriter& writer) override {
     const models::RowList<models::TextNote>& notes = response_.Notes;
-    if (next_note_ < notes.size() && notes[next_note_].row == r) return false;
-    const models::ListMessagesResponseRow& row = response_.Rows[r];
-    texts[0] = text::Decimal(row.ID, digits_);
-    texts[1] = row.Received;
-    return true;
+    const size_t count = RowCount();
+    for (; i < count; ++i) {
+      const size_t r = window_.First + i;
+      if (next_note_ < notes.size() && notes[next_note_].row == r) break;
+      const models::ListMessagesResponseRow& row = response_.Rows[r];
+      const std::array<std::string_view, 2> texts = {
+          text::Decimal(row.ID, digits_), row.Received};
+      if (!writer.Row(std::span<const std::string_view, 2>(texts))) break;
+    }
+    return i;
   }
 
   void Fill(size_t i, std::span<table::Cell> cells) override {

@@ -72,19 +72,23 @@ class ViewRows final : public table::RowSource {
     next_note_ = 0;
   }
 
-  // A row whose shown texts have no note: every one printable ASCII. The
-  // table asks this first for each row, so the row's notes are read here
-  // once, for Fill too.
-  bool PlainTexts(size_t r, std::span<std::string_view> texts) override {
-    noted_ = notedFields(r, &next_note_);
-    if ((noted_ & kShown) != 0) return false;
-    const models::ViewMessageResponseRow& row = response_.Rows[r];
-    texts[0] = text::Decimal(row.ID, digits_);
-    texts[4] = YesNo(row.Attachments);
-    for (const TextColumn& shown : kTextColumns) {
-      texts[shown.column] = row.*shown.text;
+  // The rows whose shown texts have no note, as long as they come: every
+  // one printable ASCII. A row's notes are read here once, for Fill too.
+  size_t PlainRows(size_t r, table::PlainRowWriter& writer) override {
+    const size_t count = RowCount();
+    for (; r < count; ++r) {
+      noted_ = notedFields(r, &next_note_);
+      if ((noted_ & kShown) != 0) break;
+      const models::ViewMessageResponseRow& row = response_.Rows[r];
+      std::array<std::string_view, 6> texts;
+      texts[0] = text::Decimal(row.ID, digits_);
+      texts[4] = YesNo(row.Attachments);
+      for (const TextColumn& shown : kTextColumns) {
+        texts[shown.column] = row.*shown.text;
+      }
+      if (!writer.Row(std::span<const std::string_view, 6>(texts))) break;
     }
-    return true;
+    return r;
   }
 
   void Fill(size_t r, std::span<table::Cell> cells) override {

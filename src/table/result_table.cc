@@ -196,10 +196,11 @@ class Writer {
       // Whole blocks of 16 bytes, copied a block at a time.
       empty_row_.assign((line_bytes_ + 15) / 16 * 16, ' ');
       size_t at = 0;
-      for (const size_t width : widths_) {
+      for (size_t j = 0; j < widths_.size(); ++j) {
         empty_row_[at] = '|';
         starts_.push_back(at + 2);
-        at += width + 3;
+        right_.push_back(align_[j] == Align::kRight ? ~size_t{0} : 0);
+        at += widths_[j] + 3;
       }
       empty_row_[at] = '|';
       empty_row_[at + 1] = '\n';
@@ -244,33 +245,10 @@ class Writer {
     anyRow();
   }
 
-  // A data row of one line whose texts (one for each of the source's
-  // columns) are as wide as they are long: the empty row with each text
-  // copied over its spaces. False, with nothing taken into the output,
-  // where rows are too long to be kept empty or a text is wider than its
-  // column.
-  bool PlainRow(std::span<const std::string_view> texts) {
-    // In locals: the compiler cannot tell that the bytes written are not
-    // the vectors' own.
-    const char* const empty = empty_row_.data();
-    const size_t size = empty_row_.size();
-    const size_t* const widths = widths_.data();
-    const size_t* const starts = starts_.data();
-    const Align* const align = align_.data();
-    if (size == 0) return false;
-    char* const out = out_.Room(size);
-    for (size_t at = 0; at < size; at += 16) {
-      std::memcpy(out + at, empty + at, 16);
-    }
-    for (size_t j = 0; j < texts.size(); ++j) {
-      const std::string_view text = texts[j];
-      if (text.size() > widths[j]) return false;
-      const size_t fill =
-          align[j] == Align::kRight ? widths[j] - text.size() : 0;
-      CopyBytes(out + starts[j] + fill, text.data(), text.size());
-    }
-    out_.Commit(line_bytes_);
-    return true;
+  // The writer of rows of plain texts, over the empty row.
+  PlainRowWriter plainRows() {
+    return {out_,           empty_row_,     line_bytes_,
+            widths_.data(), starts_.data(), right_.data()};
   }
 
   // A header or footer row: `shown` upper-cased, measured as `measured`.
@@ -394,6 +372,7 @@ class Writer {
   // than kMostEmptyRowBytes.
   std::vector<char> empty_row_;
   std::vector<size_t> starts_;
+  std::vector<size_t> right_;  // ~0 for each right-aligned column, else 0
 };
 
 }  // namespace
@@ -465,16 +444,16 @@ void ResultTable::Print(platform::Console& console, RowSource& rows) const {
   const std::vector<std::string> header_shown = upper(header);
   const std::vector<std::string> footer_shown = upper(footer);
 
-  std::vector<std::string_view> texts(data_columns);
   // Nothing is allocated from here on.
   Writer writer(console, std::move(widths), std::move(align), meter);
+  PlainRowWriter plain = writer.plainRows();
   const std::span<Cell> cells = writer.cells();
   writer.Rule();
   writer.HeadingRow(header_shown, header);
   writer.Rule();
   // The cells past the source's columns stay empty.
-  for (size_t i = 0; i < row_count; ++i) {
-    if (rows.PlainTexts(i, texts) && writer.PlainRow(texts)) continue;
+  for (size_t i = rows.PlainRows(0, plain); i < row_count;
+       i = rows.PlainRows(i + 1, plain)) {
     rows.Fill(i, cells.first(data_columns));
     writer.DataRow();
   }

@@ -3,13 +3,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/bytes.h"
 #include "platform/console.h"
+#include "table/output_writer.h"
 #include "text/east_asian_mode.h"
 #include "text/width.h"
 
@@ -37,6 +40,68 @@ struct CellSize {
   bool as_it_stands = true;
 };
 CellSize MeasureCell(std::string_view text, text::WidthMeter& meter);
+
+// Writes a table's data rows of one line whose texts are as wide as they
+// are long straight into its output, for a RowSource's PlainRows: an empty
+// row kept whole, each text copied over its spaces. Made by the table while
+// it prints.
+class PlainRowWriter {
+ public:
+  // The table's view of its output and row layout; see the members.
+  PlainRowWriter(OutputWriter& out, std::span<const char> empty,
+                 size_t line_bytes, const size_t* widths, const size_t* starts,
+                 const size_t* right)
+      : out_(&out),
+        empty_(empty.data()),
+        empty_size_(empty.size()),
+        line_bytes_(line_bytes),
+        widths_(widths),
+        starts_(starts),
+        right_(right) {}
+
+  // Writes the row of `texts`, one for each of the source's columns; false,
+  // with nothing written, where the table keeps no empty row (its rows are
+  // long) or a text is wider than its column.
+  template <size_t kColumns>
+  [[gnu::always_inline]] bool Row(
+      std::span<const std::string_view, kColumns> texts) {
+    // In locals: the compiler cannot tell that the bytes written are not
+    // the writer's own.
+    const char* const empty = empty_;
+    const size_t size = empty_size_;
+    const size_t* const widths = widths_;
+    const size_t* const starts = starts_;
+    const size_t* const right = right_;
+    if (size == 0) return false;
+    for (size_t j = 0; j < texts.size(); ++j) {
+      if (texts[j].size() > widths[j]) return false;
+    }
+    char* const out = out_->Room(size);
+    for (size_t at = 0; at < size; at += 16) {
+      std::memcpy(out + at, empty + at, 16);
+    }
+    for (size_t j = 0; j < texts.size(); ++j) {
+      const std::string_view text = texts[j];
+      // A right-aligned text starts where its fill ends.
+      CopyBytes(out + starts[j] + ((widths[j] - text.size()) & right[j]),
+                text.data(), text.size());
+    }
+    out_->Commit(line_bytes_);
+    return true;
+  }
+
+ private:
+  OutputWriter* out_;
+  // The empty row, in whole blocks of 16 bytes; none for long rows.
+  const char* empty_;
+  size_t empty_size_;
+  size_t line_bytes_;  // the length of a row
+  // Each column's width, where its text starts in the row, and ~0 for a
+  // right-aligned column, 0 for a left-aligned one.
+  const size_t* widths_;
+  const size_t* starts_;
+  const size_t* right_;
+};
 
 // Hands a ResultTable its data rows while it is printed. Each row is asked
 // for once, when it is written; the widths of the columns come before,
@@ -67,16 +132,13 @@ class RowSource {
   // stay alive and unchanged until the next call.
   virtual void Fill(size_t row, std::span<Cell> cells) = 0;
 
-  // Puts the texts of data row `row` into `texts`, one per column, when the
-  // source knows that each is one line as wide as it is long (printable
-  // ASCII, say): the table may then write the row straight from them. False
-  // for any other row, and from a source that does not tell. The table asks
-  // this first for each row, and Fill only when it is false or the table
-  // cannot use the texts. The texts must stay alive and unchanged until the
-  // next call.
-  virtual bool PlainTexts(size_t /*row*/,
-                          std::span<std::string_view> /*texts*/) {
-    return false;
+  // Writes data rows from `row` on straight into the table with `writer`,
+  // as long as the source knows that each of their texts is one line as
+  // wide as it is long (printable ASCII, say) and the writer takes them;
+  // returns the first row it did not write, which the table then asks Fill
+  // for. A source that does not tell writes none.
+  virtual size_t PlainRows(size_t row, PlainRowWriter& /*writer*/) {
+    return row;
   }
 };
 

@@ -59,9 +59,9 @@ inline std::string TextOf(const TestCell& cell) {
 // by its digits, and keeps what it found for Fill, which hands out each text
 // as it is with its width (kMeasure when it does not show as it stands), each
 // integer as its digits in a buffer that the next Fill writes over, and an
-// empty cell for each column a row lacks. PlainTexts hands out the same
-// texts for a row whose every cell was found as wide as it is long, unless
-// the source is made not to tell.
+// empty cell for each column a row lacks. PlainRows writes the same texts
+// for the rows whose every cell was found as wide as it is long, unless the
+// source is made not to tell.
 class CellRows final : public RowSource {
  public:
   CellRows() = default;
@@ -105,15 +105,19 @@ class CellRows final : public RowSource {
     }
   }
 
-  bool PlainTexts(size_t row, std::span<std::string_view> texts) override {
-    if (!tells_plain_) return false;
-    std::vector<Cell> cells(texts.size());
-    Fill(row, cells);
-    for (size_t j = 0; j < cells.size(); ++j) {
-      if (cells[j].width != cells[j].text.size()) return false;
-      texts[j] = cells[j].text;
+  size_t PlainRows(size_t row, PlainRowWriter& writer) override {
+    if (!tells_plain_) return row;
+    for (; row < rows_.size(); ++row) {
+      std::vector<Cell> cells(columns_);
+      Fill(row, cells);
+      std::vector<std::string_view> texts;
+      for (const Cell& cell : cells) {
+        if (cell.width != cell.text.size()) return row;
+        texts.push_back(cell.text);
+      }
+      if (!writer.Row(std::span<const std::string_view>(texts))) return row;
     }
-    return true;
+    return row;
   }
 
   void Fill(size_t row, std::span<Cell> cells) override {
