@@ -2,8 +2,9 @@
 // tests/xml/plain_index.h, on any bytes, which lie in a buffer of their exact
 // size so that a read past the end shows: the same marks up to the same bad
 // character, plain name runs ending where a byte loop says, texts known to be
-// printable only where they are. Then the whole reader with every kernel:
-// the same events, and the same fault.
+// printable only where they are. Then the whole reader with every kernel,
+// reading rows by an earlier row's shape, against the plain kernel reading
+// one tag at a time: the same events, and the same fault.
 
 #include <cstddef>
 #include <cstdint>
@@ -60,9 +61,12 @@ void checkIndex(std::string_view document, Index::Kernel kernel) {
   if (index.Next(from) != document.size()) std::abort();
 }
 
-// Everything the reader hands out, in one string.
+// Everything the reader hands out, in one string, texts with where they
+// lie in the document.
 class Recorder {
  public:
+  explicit Recorder(std::string_view document) : document_(document) {}
+
   void StartElement(const mxarc::xml::Name& name, size_t content) {
     add("<", name.prefix, name.local, content);
   }
@@ -93,17 +97,25 @@ class Recorder {
   void add(std::string_view kind, std::string_view a, std::string_view b,
            size_t at) {
     out += kind;
+    for (const std::string_view text : {a, b}) {
+      if (!text.empty()) {
+        out += std::to_string(text.data() - document_.data()) + "@";
+      }
+    }
     out += std::to_string(a.size()) + ":";
     out += a;
     out += std::to_string(b.size()) + ":";
     out += b;
     out += std::to_string(at) + ";";
   }
+
+  std::string_view document_;
 };
 
-std::string read(std::string_view document, Index::Kernel kernel) {
-  mxarc::xml::Reader reader(document, kernel);
-  Recorder recorder;
+std::string read(std::string_view document, Index::Kernel kernel,
+                 mxarc::xml::Reader::Rows rows) {
+  mxarc::xml::Reader reader(document, kernel, rows);
+  Recorder recorder(document);
   if (!reader.Read(recorder)) {
     recorder.out += "error: " + reader.error().message();
   }
@@ -115,9 +127,11 @@ std::string read(std::string_view document, Index::Kernel kernel) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view document(reinterpret_cast<const char*>(data), size);
   for (const Index::Kernel kernel : kernels()) checkIndex(document, kernel);
-  const std::string expected = read(document, Index::Kernel::kPlain);
+  using Rows = mxarc::xml::Reader::Rows;
+  const std::string expected =
+      read(document, Index::Kernel::kPlain, Rows::kOneByOne);
   for (const Index::Kernel kernel : kernels()) {
-    if (read(document, kernel) != expected) std::abort();
+    if (read(document, kernel, Rows::kByShape) != expected) std::abort();
   }
   for (size_t i = 0; i <= size; ++i) {
     size_t end = i;

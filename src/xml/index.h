@@ -136,6 +136,19 @@ class Index {
       }
       return std::string_view::npos;
     }
+    // The mark at or after `from` in this chunk, however many blocks
+    // away, or npos.
+    size_t NextInChunk(size_t from) const {
+      const size_t at = from - begin;
+      if (at >= size) return std::string_view::npos;
+      size_t word = at / 64;
+      uint64_t found = marks(word) & (~uint64_t{0} << (at % 64));
+      while (found == 0) {
+        if (64 * ++word >= size) return std::string_view::npos;
+        found = marks(word);
+      }
+      return begin + 64 * word + static_cast<size_t>(std::countr_zero(found));
+    }
     // The first mark or byte that is not printable ASCII at or after
     // `from`, in the rest of its block or the next block of this chunk, or
     // npos: where a '<' comes first, the text before it is printable and

@@ -38,8 +38,55 @@ size_t findPair(std::string_view document, size_t from, const char* pair) {
 
 }  // namespace
 
-Reader::Reader(std::string_view document, Index::Kernel kernel)
-    : p_(document.data()), size_(document.size()), index_(document, kernel) {}
+Reader::Reader(std::string_view document, Index::Kernel kernel, Rows rows)
+    : p_(document.data()),
+      size_(document.size()),
+      index_(document, kernel),
+      shape_tries_(rows == Rows::kByShape ? 8 : 0) {}
+
+void Reader::learnShape(const Open& row, size_t end) {
+  --shape_tries_;
+  if (!row.plain) return;
+  // The row as read: its start tag, then children of one text without
+  // text between them, then its end tag ending at `end`.
+  RowShape shape;
+  shape.row_size = row.size;
+  const size_t begin = static_cast<size_t>(row.name - p_) - 1;
+  size_t part = begin;
+  size_t i = begin + row.size + 2;
+  while (i + 1 < end && p_[i] == '<' && p_[i + 1] != '/') {
+    if (shape.children == kMostChildren) return;
+    size_t name_end = i + 1;
+    while (name_end < end &&
+           internal::kPlainNameByte[static_cast<unsigned char>(p_[name_end])]) {
+      ++name_end;
+    }
+    const size_t size = name_end - i - 1;
+    if (size == 0 || name_end >= end || p_[name_end] != '>' ||
+        !IsPlainNameStart(static_cast<unsigned char>(p_[i + 1]))) {
+      return;
+    }
+    const size_t text = name_end + 1;
+    const void* const close_at = std::memchr(p_ + text, '<', end - text);
+    if (close_at == nullptr) return;
+    const size_t close =
+        static_cast<size_t>(static_cast<const char*>(close_at) - p_);
+    if (end - close < size + 3 || p_[close + 1] != '/' ||
+        std::memcmp(p_ + close + 2, p_ + i + 1, size) != 0 ||
+        p_[close + 2 + size] != '>') {
+      return;
+    }
+    shape.parts[shape.children] = {p_ + part, text - part};
+    shape.child_size[shape.children++] = static_cast<uint32_t>(size);
+    part = close;
+    i = close + size + 3;
+  }
+  // The row's end tag, which the reader has matched.
+  if (shape.children == 0 || end - i != size_t{row.size} + 3) return;
+  shape.parts[shape.children] = {p_ + part, end - part};
+  shape_ = shape;
+  shape_tries_ = 0;
+}
 
 // The line is counted only when a fault is found: the reader never needs it
 // otherwise.

@@ -40,6 +40,13 @@ struct Name {
 // predefined entities and numeric references, comments, CDATA sections and
 // the XML declaration's version and encoding.
 //
+// The children of the root (the rows of an answer) mostly repeat one
+// shape: the same child elements of one text, in the same order, with no
+// text between them. Once the reader has read one such row, it compares the
+// bytes of each next row's tags with that row's, a part at a time, and
+// looks only for where each text ends; wherever they differ it reads on
+// one tag at a time. The events are the same either way.
+//
 // Errors: "EOF" when the input ends before any start tag; the declaration
 // errors; otherwise "XML syntax error on line N: reason", N the line on
 // which the fault was found.
@@ -72,8 +79,14 @@ struct Name {
 // The views point into the document, which must outlive the reader.
 class Reader {
  public:
+  // Whether the reader reads rows by the shape of an earlier one (see
+  // RowShape below); off only for tests, which hold the two ways to the
+  // same events.
+  enum class Rows { kByShape, kOneByOne };
+
   explicit Reader(std::string_view document,
-                  Index::Kernel kernel = Index::Best());
+                  Index::Kernel kernel = Index::Best(),
+                  Rows rows = Rows::kByShape);
 
   // Reads the document into `handler`. False when it breaks a rule (error()
   // says which) or when the handler stopped it (error() holds nothing).
@@ -147,8 +160,41 @@ class Reader {
   // registers.
   template <typename Handler>
   [[gnu::noinline]] size_t markup(Handler& handler, size_t pos);
+
+  // The shape of a row learned from one read before: the bytes of its
+  // tags as parts, views into that row. parts[0] is the row's start tag
+  // and its first child's, parts[k] child k - 1's end tag and child k's
+  // start tag, the last the last child's end tag and the row's. A row has
+  // at most kMostChildren children of one text; `children` is 0 while no
+  // shape is known.
+  static constexpr size_t kMostChildren = 32;
+  struct RowShape {
+    size_t children = 0;
+    size_t row_size = 0;  // the row's name
+    std::string_view parts[kMostChildren + 1];
+    uint32_t child_size[kMostChildren];  // each child's name
+  };
+  // The row whose start tag begins at `q` (the loop's next '<', at the
+  // depth of rows' parents), read by the shape: kNotByShape, with nothing
+  // handed over, when its tags do not begin as the shape's. Otherwise
+  // where the reading loop goes on, with *less the next mark from there, or
+  // kFailed. Out of the reading loop.
+  static constexpr size_t kNotByShape = kFailed - 1;
+  template <typename Handler>
+  [[gnu::noinline]] size_t rowByShape(Handler& handler, size_t q, size_t* less);
+  // Learns the shape of the row `row` just read, whose end tag ends at
+  // `end`, when it has one; gives up after a few rows that have none.
+  [[gnu::cold]] void learnShape(const Open& row, size_t end);
+  // Whether the bytes at `pos` are `part`'s.
+  bool sameBytes(size_t pos, std::string_view part) const;
   void open(const Name& name, std::string_view whole, bool plain);
   bool endsOpenElement(size_t pos) const;
+  // Whether the bytes at `at`, a '<', are the end tag of the plain element
+  // `whole` (as written, with a '>' after it in the document).
+  bool endsChild(size_t at, std::string_view whole) const {
+    return at + 2 < size_ && p_[at + 1] == '/' &&
+           endsPlainElement(at + 2, whole.data(), whole.size());
+  }
   bool endsPlainElement(size_t pos, const char* name, size_t size) const;
 
   // The cold paths, in reader.cc.
@@ -188,6 +234,8 @@ class Reader {
   size_t depth_ = 0;
   AttributeNames attribute_names_;
   std::optional<Error> error_;
+  RowShape shape_;
+  size_t shape_tries_;  // rows left to learn a shape from
 };
 
 // ---- The reading loop; the rare and the faulty cases are in reader.cc.
@@ -226,6 +274,20 @@ inline bool Reader::endsPlainElement(size_t pos, const char* name,
     return first == 0 && (second & firstBytes(length - 8)) == 0;
   }
   return size_ - pos >= length && std::memcmp(p_ + pos, name, length) == 0;
+}
+
+inline bool Reader::sameBytes(size_t pos, std::string_view part) const {
+  const size_t size = part.size();
+  const char* const a = p_ + pos;
+  const char* const b = part.data();
+  if (size < 8 || size_ - pos < size) {
+    return size_ - pos >= size && std::memcmp(a, b, size) == 0;
+  }
+  // Words, the last one ending with the part.
+  for (size_t k = 0; k + 8 < size; k += 8) {
+    if (loadWord(a + k) != loadWord(b + k)) return false;
+  }
+  return loadWord(a + size - 8) == loadWord(b + size - 8);
 }
 
 // The next mark from `from`: from the window, or from the index, which may
@@ -335,6 +397,97 @@ size_t Reader::markup(Handler& handler, size_t pos) {
 }
 
 template <typename Handler>
+size_t Reader::rowByShape(Handler& handler, size_t q, size_t* less) {
+  const RowShape& shape = shape_;
+  if (!sameBytes(q, shape.parts[0])) return kNotByShape;
+  const char* const p = p_;
+  const size_t n = size_;
+  Index::Window window = index_.window();
+  const std::string_view row_name(p + q + 1, shape.row_size);
+  open({{}, row_name}, row_name, true);
+  handler.StartElement({{}, row_name}, q + shape.row_size + 2);
+  size_t pos = q + shape.row_size + 2;
+  for (size_t k = 0;; ++k) {
+    // Child k's start tag, at `pos`, matched as the end of parts[k]. Its
+    // text ends where the reading loop finds it: before a '<' that ends a
+    // printable text or one without marks (found in the chunk, or else
+    // read one tag at a time), or where textEnd reads it to.
+    const size_t size = shape.child_size[k];
+    const std::string_view whole(p + pos + 1, size);
+    const Name name{{}, whole};
+    const size_t text = pos + size + 2;
+    const size_t stop = window.NextStop(text);
+    const bool printable = stop < n && p[stop] == '<';
+    size_t end = printable ? stop : window.NextInChunk(text);
+    if (end == std::string_view::npos) break;
+    bool changed = false;
+    bool cdata = false;
+    // The commonest case by far: a text without marks, then the end tag
+    // and the next start tag (or the row's end tag) as the shape's.
+    bool as_shaped = p[end] == '<' && sameBytes(end, shape.parts[k + 1]);
+    if (as_shaped) {
+    } else if (p[end] != '<') {
+      // From here on the loop's own steps, which may move the index on:
+      // nothing before is read again.
+      bool references = false;
+      end = textEnd(end, &references);
+      changed = references;
+      window = index_.window();
+      if (end == kFailed) {
+        startBeforeFault(handler, whole, text);
+        return kFailed;
+      }
+      if (!endsChild(end, whole)) {
+        open(name, whole, true);
+        handler.StartElement(name, text);
+        if (end > text) handler.CharData({p + text, end - text}, changed);
+        *less = end;
+        return end;
+      }
+    } else if (!endsChild(end, whole)) {
+      if (end != text || n - text < 9 ||
+          std::memcmp(p + text, "<![CDATA[", 9) != 0) {
+        break;
+      }
+      // A child of one CDATA section, as the loop reads it.
+      open(name, whole, true);
+      handler.StartElement(name, text);
+      end = markup(handler, text + 1);
+      window = index_.window();
+      if (end == kFailed) return kFailed;
+      *less = next(window, end);
+      if (*less != end || !endsChild(end, whole)) return end;
+      cdata = true;
+    }
+    if (cdata) {
+      --depth_;
+      if (!handler.EndElement(end)) return kFailed;
+    } else if (!handler.TextElement(
+                   name, {p + text, end - text},
+                   printable || (!changed && window.Printable(text, end)),
+                   changed)) {
+      return kFailed;
+    }
+    // Past its end tag: the next child's start tag, or the row's end tag
+    // after the last child, as the shape's next part says.
+    pos = end + size + 3;
+    if (!as_shaped && !sameBytes(end, shape.parts[k + 1])) {
+      *less = next(window, pos);
+      return pos;
+    }
+    if (k + 1 == shape.children) {
+      --depth_;
+      if (!handler.EndElement(pos)) return kFailed;
+      pos = end + shape.parts[k + 1].size();
+      *less = next(window, pos);
+      return pos;
+    }
+  }
+  *less = pos;
+  return pos;
+}
+
+template <typename Handler>
 bool Reader::Read(Handler& handler) {
   const char* const p = p_;
   const size_t n = size_;
@@ -357,6 +510,18 @@ bool Reader::Read(Handler& handler) {
     } else if (less > pos) {
       handler.CharData({p + pos, less - pos}, false);
     }
+    if (depth_ == 1 && shape_.children != 0) {
+      // A row, most likely.
+      size_t after_less = less;
+      const size_t after = rowByShape(handler, less, &after_less);
+      if (after != kNotByShape) {
+        window = index_.window();
+        if (after == kFailed) return false;
+        pos = after;
+        less = after_less;
+        continue;
+      }
+    }
     pos = less + 1;
     if (pos >= n) [[unlikely]] {
       return failEof();
@@ -367,6 +532,9 @@ bool Reader::Read(Handler& handler) {
       if (depth_ != 0 && endsOpenElement(pos)) [[likely]] {
         pos += size_t{open_[depth_ - 1].size} + 1;
         --depth_;
+        if (depth_ == 1 && shape_tries_ != 0) [[unlikely]] {
+          learnShape(open_[1], pos);
+        }
       } else {
         pos = endTag(pos);
         if (pos == kFailed) return false;

@@ -909,5 +909,96 @@ TEST(XmlReader, EveryKernelReadsAlikeAtEveryPosition) {
   }
 }
 
+// Everything the reader hands out, with where each text and name lies, and
+// its fault: for holding the two ways of reading rows to the same events.
+std::string events(std::string_view document, Reader::Rows rows) {
+  struct Recorder {
+    std::string_view document;
+    std::string out;
+
+    void at(std::string_view kind, std::string_view text) {
+      out += kind;
+      if (!text.empty()) {
+        out += std::to_string(text.data() - document.data());
+      }
+      out += '+' + std::to_string(text.size()) + ' ';
+    }
+    void StartElement(const Name& name, size_t content) {
+      at("<", name.prefix);
+      at(":", name.local);
+      out += std::to_string(content) + ' ';
+    }
+    bool EndElement(size_t content_end) {
+      out += ">" + std::to_string(content_end) + ' ';
+      return true;
+    }
+    void CharData(std::string_view text, bool changed) {
+      at(changed ? "T" : "t", text);
+    }
+    bool TextElement(const Name& name, std::string_view text, bool printable,
+                     bool changed) {
+      at("[", name.local);
+      at(changed ? "R" : printable ? "P" : "p", text);
+      return true;
+    }
+    void Cdata(std::string_view text, bool changed) {
+      at(changed ? "C" : "c", text);
+    }
+    void Comment(std::string_view body) { at("!", body); }
+    void ProcInst(std::string_view target, std::string_view body) {
+      at("?", target);
+      at("|", body);
+    }
+    void Directive(std::string_view body) { at("D", body); }
+  };
+  Reader reader(document, Index::Best(), rows);
+  Recorder recorder{document, {}};
+  if (!reader.Read(recorder)) {
+    recorder.out += "error: " + reader.error().message();
+  }
+  return recorder.out;
+}
+
+// Rows read by the shape of an earlier row give the events of rows read one
+// tag at a time, whatever a later row holds: each byte of the second and
+// third rows replaced in turn by each piece below, or the document cut
+// there, with the rows at the start of the document and across the first
+// chunk boundary.
+TEST(XmlReader, ReadsRowsByShapeAsOneTagAtATime) {
+  const std::string row =
+      "<row><id>12</id><from>a@b.c</from><body>hi there</body><n></n></row>";
+  static const std::string_view pieces[] = {
+      "",       "x",        "<",
+      "&amp;",  "&#233;",   "&bad;",
+      "\r\n",   "\n",       " ",
+      "]]>",    "]",        "\xC3\xA9",
+      "\x01",   "\xC3",     "<![CDATA[c]]>",
+      "<b/>",   "<b>t</b>", " a='1'",
+      "</row>", "<row>",    "<!--c-->",
+      "<?p?>",  "</r>",     "<![CDATA[\r]]>"};
+  for (const size_t before : {size_t{0}, size_t{65536 - 150}}) {
+    // A comment before the rows puts them where they should lie.
+    std::string head = "<r>";
+    if (before != 0) head += "<!--" + std::string(before - 7, 'x') + "-->";
+    const std::string document = head + row + "\n" + row + row + row + "</r>";
+    const size_t second = head.size() + row.size() + 1;
+    for (size_t i = second; i < second + 2 * row.size(); ++i) {
+      for (const std::string_view piece : pieces) {
+        std::string changed = document;
+        changed.replace(i, 1, piece);
+        SCOPED_TRACE(testing::Message()
+                     << "byte " << i << " made "
+                     << testing::PrintToString(std::string(piece)));
+        ASSERT_EQ(events(changed, Reader::Rows::kOneByOne),
+                  events(changed, Reader::Rows::kByShape));
+      }
+      const std::string cut = document.substr(0, i);
+      ASSERT_EQ(events(cut, Reader::Rows::kOneByOne),
+                events(cut, Reader::Rows::kByShape))
+          << "cut at " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mxarc::xml
