@@ -283,11 +283,15 @@ inline bool Reader::sameBytes(size_t pos, std::string_view part) const {
   if (size < 8 || size_ - pos < size) {
     return size_ - pos >= size && std::memcmp(a, b, size) == 0;
   }
-  // Words, the last one ending with the part.
-  for (size_t k = 0; k + 8 < size; k += 8) {
+  // Words: the first, the one that ends with the part, then those between.
+  if (loadWord(a) != loadWord(b) ||
+      loadWord(a + size - 8) != loadWord(b + size - 8)) {
+    return false;
+  }
+  for (size_t k = 8; k + 8 < size; k += 8) {
     if (loadWord(a + k) != loadWord(b + k)) return false;
   }
-  return loadWord(a + size - 8) == loadWord(b + size - 8);
+  return true;
 }
 
 // The next mark from `from`: from the window, or from the index, which may
