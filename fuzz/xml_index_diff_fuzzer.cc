@@ -46,7 +46,10 @@ void checkIndex(std::string_view document, Index::Kernel kernel) {
              plain::isNameByte(static_cast<unsigned char>(document[end]))) {
         ++end;
       }
-      if (index.NameEnd(i) != end) std::abort();
+      if (mxarc::xml::PlainNameEnd(document.data(), i, document.size()) !=
+          end) {
+        std::abort();
+      }
     }
     if (index.Printable(from, mark)) {
       for (size_t i = from; i < mark; ++i) {

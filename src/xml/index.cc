@@ -28,17 +28,16 @@ Index::Index(std::string_view document, Kernel kernel)
       size_(document.size()),
       kernel_(kernel),
       bad_(kNone),
-      bits_(new uint64_t[3 * kWords]),
+      bits_(new uint64_t[2 * kWords]),
       marks_(bits_.get()),
-      not_printable_(bits_.get() + kWords),
-      not_name_(bits_.get() + 2 * kWords) {
+      not_printable_(bits_.get() + kWords) {
   assert(index_internal::Runs(kernel));
 }
 
 Index::~Index() = default;
 
 index_internal::Bits Index::bitsAt(size_t word) {
-  return {marks_ + word, not_printable_ + word, not_name_ + word};
+  return {marks_ + word, not_printable_ + word};
 }
 
 bool Index::indexNextChunk() {

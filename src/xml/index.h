@@ -16,8 +16,8 @@
 namespace mxarc::xml {
 
 // Where the run of plain name bytes (ASCII letters, digits, '-', '.', '_')
-// that begins at p[i] ends, in p[0, n): for a name that the index's current
-// chunk does not hold whole.
+// that begins at p[i] ends, in p[0, n): for the second stage, which reads
+// names where it meets them.
 inline size_t PlainNameEnd(const char* p, size_t i, size_t n) {
   while (i < n && internal::kPlainNameByte[static_cast<unsigned char>(p[i])]) {
     ++i;
@@ -66,9 +66,7 @@ struct Bits;
 //   text ends or reads other than it is written;
 // - the bytes that are not printable ASCII (controls, tab, line feed,
 //   carriage return, DEL and everything from 0x80 on), so that a text
-//   without them is known to be as wide as it is long;
-// - the bytes that are not plain name bytes, so that the end of a name is
-//   found without walking it.
+//   without them is known to be as wide as it is long.
 // It also checks that the document is valid UTF-8 of XML characters (no
 // control other than tab, line feed and carriage return, no U+FFFE or
 // U+FFFF). The first character that is not is the "bad" position; it is a
@@ -108,20 +106,19 @@ class Index {
   // marks mean nothing (a comment, say) but whose characters must be valid.
   size_t BadBefore(size_t end);
 
-  // The chunk indexed last, as plain values, with the fast paths of Next,
-  // NameEnd and Printable: a reader keeps a copy where the compiler can hold
+  // The chunk indexed last, as plain values, with the fast paths of Next
+  // and Printable: a reader keeps a copy where the compiler can hold
   // it in registers, asks it first, and takes a fresh copy whenever it has
   // asked the index itself (which may move on to another chunk).
   struct Window {
-    // The chunk's three bit sets, one after another (see bits_), so that
-    // one register holds them all; the chunk is [begin, begin + size).
+    // The chunk's two bit sets, one after another (see bits_), so that
+    // one register holds both; the chunk is [begin, begin + size).
     const uint64_t* bits;
     size_t begin;
     size_t size;
 
     uint64_t marks(size_t word) const { return bits[word]; }
     uint64_t notPrintable(size_t word) const { return bits[kWords + word]; }
-    uint64_t notName(size_t word) const { return bits[2 * kWords + word]; }
 
     // The mark at or after `from` in this chunk, or npos when the index
     // must be asked.
@@ -168,19 +165,6 @@ class Index {
           64 * word + static_cast<size_t>(std::countr_zero(found));
       return found != 0 && stop < size ? begin + stop : std::string_view::npos;
     }
-    // Where the plain name from `from` ends in this chunk, or npos.
-    size_t NameEnd(size_t from) const {
-      const size_t at = from - begin;
-      if (at < size) {
-        const uint64_t found = notName(at / 64) & (~uint64_t{0} << (at % 64));
-        if (found != 0) {
-          const size_t name_end =
-              (at & ~size_t{63}) + static_cast<size_t>(std::countr_zero(found));
-          if (name_end < size) return begin + name_end;
-        }
-      }
-      return std::string_view::npos;
-    }
     // Whether [from, to) is known to be printable ASCII: within two words
     // of this chunk; false where that is not known.
     bool Printable(size_t from, size_t to) const {
@@ -201,15 +185,6 @@ class Index {
   };
   Window window() const {
     return {bits_.get(), chunk_begin_, chunk_end_ - chunk_begin_};
-  }
-
-  // Where the run of plain name bytes (ASCII letters, digits, '-', '.', '_')
-  // that begins at `from` ends: for the second stage, which reads names
-  // where it meets them.
-  size_t NameEnd(size_t from) const {
-    const size_t end = window().NameEnd(from);
-    return end != std::string_view::npos ? end
-                                         : PlainNameEnd(document_, from, size_);
   }
 
   // Whether [begin, end) is known to hold printable ASCII only: false when
@@ -248,7 +223,7 @@ class Index {
   size_t size_;
   Kernel kernel_;
   // The chunk indexed last: [chunk_begin_, chunk_end_) of the document, its
-  // bits in marks_, not_printable_ and not_name_ (word k covers
+  // bits in marks_ and not_printable_ (word k covers
   // chunk_begin_ + 64 k).
   size_t chunk_begin_ = 0;
   size_t chunk_end_ = 0;
@@ -256,12 +231,11 @@ class Index {
   size_t next_block_ = 0;  // the first block of the next chunk
   bool done_ = false;      // no chunk is left to index
   size_t bad_;
-  // The chunk's three bit sets, kWords words each, one after another:
-  // the marks, the bytes not printable, the bytes not in plain names.
+  // The chunk's two bit sets, kWords words each, one after another: the
+  // marks and the bytes not printable.
   std::unique_ptr<uint64_t[]> bits_;
   uint64_t* marks_;
   uint64_t* not_printable_;
-  uint64_t* not_name_;
 };
 
 namespace index_internal {
@@ -269,7 +243,7 @@ namespace index_internal {
 // One kernel's work: reads `blocks` blocks of 64 bytes from `p`, and the
 // three bytes before `p` for the UTF-8 check of characters that begin
 // there, and writes the bit sets of block k to bits.marks[k],
-// bits.not_printable[k] and bits.not_name[k]. Returns whether any of the
+// bits.not_printable[k]. Returns whether any of the
 // blocks holds a character that is not valid UTF-8 or not an XML
 // character; one at the end of the last block whose fault shows only with
 // the bytes after it (a character cut off there, say) may be left to the
@@ -278,7 +252,6 @@ namespace index_internal {
 struct Bits {
   uint64_t* marks;
   uint64_t* not_printable;
-  uint64_t* not_name;
 };
 using Kernel = bool (*)(const char* p, size_t blocks, Bits bits);
 bool IndexBlocksPlain(const char* p, size_t blocks, Bits bits);

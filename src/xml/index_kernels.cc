@@ -24,7 +24,6 @@ namespace {
 constexpr uint8_t kMark = 1;          // '<', '&', ']', carriage return
 constexpr uint8_t kNotPrintable = 2;  // below 0x20, DEL, from 0x80 on
 constexpr uint8_t kControl = 4;       // below 0x20, but tab, LF and CR
-constexpr uint8_t kNotName = 8;       // not a plain name byte
 
 constexpr std::array<uint8_t, 256> makeClasses() {
   std::array<uint8_t, 256> classes{};
@@ -33,7 +32,6 @@ constexpr std::array<uint8_t, 256> makeClasses() {
     if (c == '<' || c == '&' || c == ']' || c == '\r') bits |= kMark;
     if (c < 0x20 || c >= 0x7F) bits |= kNotPrintable;
     if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') bits |= kControl;
-    if (!IsPlainNameByte(static_cast<unsigned char>(c))) bits |= kNotName;
     classes[static_cast<size_t>(c)] = bits;
   }
   return classes;
@@ -114,18 +112,15 @@ bool IndexBlocksPlain(const char* p, size_t blocks, Bits bits) {
     const char* const q = p + 64 * block;
     uint64_t mark_bits = 0;
     uint64_t printable_bits = 0;
-    uint64_t name_bits = 0;
     uint8_t any = 0;
     for (size_t k = 0; k < 64; ++k) {
       const uint8_t c = kClasses[static_cast<unsigned char>(q[k])];
       mark_bits |= static_cast<uint64_t>(c & kMark) << k;
       printable_bits |= static_cast<uint64_t>((c & kNotPrintable) >> 1) << k;
-      name_bits |= static_cast<uint64_t>((c & kNotName) >> 3) << k;
       any |= c;
     }
     bits.marks[block] = mark_bits;
     bits.not_printable[block] = printable_bits;
-    bits.not_name[block] = name_bits;
     if ((any & kControl) != 0) faulty = true;
     // Bytes past ASCII in the block, or a character that may begin before
     // it and end in it, are checked as UTF-8.
@@ -149,20 +144,11 @@ bool IndexBlocksSse2(const char* p, size_t blocks, Bits bits) {
   const __m128i space = _mm_set1_epi8(0x20);
   const __m128i del = _mm_set1_epi8(0x7F);
   const __m128i zero = _mm_setzero_si128();
-  const __m128i case_bit = _mm_set1_epi8(0x20);
-  const __m128i to_letters = _mm_set1_epi8(static_cast<char>(0x80 - 'a'));
-  const __m128i letters = _mm_set1_epi8(static_cast<char>(-128 + 26));
-  const __m128i to_digits = _mm_set1_epi8(static_cast<char>(0x80 - '0'));
-  const __m128i digits = _mm_set1_epi8(static_cast<char>(-128 + 10));
-  const __m128i to_dash_dot = _mm_set1_epi8(static_cast<char>(0x80 - '-'));
-  const __m128i dash_dot = _mm_set1_epi8(static_cast<char>(-128 + 2));
-  const __m128i underscore = _mm_set1_epi8('_');
   bool faulty = false;
   for (size_t block = 0; block < blocks; ++block) {
     const char* const q = p + 64 * block;
     uint64_t mark_bits = 0;
     uint64_t printable_bits = 0;
-    uint64_t name_bits = 0;
     uint64_t high_bits = 0;
     __m128i controls = zero;
     for (size_t k = 0; k < 4; ++k) {
@@ -189,22 +175,9 @@ bool IndexBlocksSse2(const char* p, size_t blocks, Bits bits) {
                         << shift;
       high_bits |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(high))}
                    << shift;
-      // A byte lies in [lo, lo + k) when, moved by 0x80 - lo, it is below
-      // -128 + k as a signed byte. Letters are tested once, in lower case
-      // (the 0x20 bit set), which no other byte turns into a letter.
-      const __m128i name = _mm_or_si128(
-          _mm_or_si128(
-              _mm_cmplt_epi8(
-                  _mm_add_epi8(_mm_or_si128(v, case_bit), to_letters), letters),
-              _mm_cmplt_epi8(_mm_add_epi8(v, to_digits), digits)),
-          _mm_or_si128(_mm_cmplt_epi8(_mm_add_epi8(v, to_dash_dot), dash_dot),
-                       _mm_cmpeq_epi8(v, underscore)));
-      name_bits |= uint64_t{static_cast<uint16_t>(~_mm_movemask_epi8(name))}
-                   << shift;
     }
     bits.marks[block] = mark_bits;
     bits.not_printable[block] = printable_bits;
-    bits.not_name[block] = name_bits;
     if (_mm_movemask_epi8(controls) != 0) faulty = true;
     // SSE2 has no byte shuffle for the table lookups of a SIMD UTF-8 check:
     // blocks with bytes past ASCII are checked the plain way.
@@ -343,35 +316,6 @@ constexpr std::array<uint8_t, 16> makeLowClasses() {
 }
 constexpr std::array<uint8_t, 16> kLowClasses = makeLowClasses();
 
-// The plain name bytes by the same two halves: each kind of them gets a bit
-// that only its own halves share.
-constexpr uint8_t kLetterOdd = 1 << 0;   // 0x41..0x4F, 0x61..0x6F
-constexpr uint8_t kLetterEven = 1 << 1;  // 0x50..0x5A, 0x70..0x7A
-constexpr uint8_t kDigit = 1 << 2;       // 0x30..0x39
-constexpr uint8_t kDashDot = 1 << 3;     // 0x2D, 0x2E
-constexpr uint8_t kUnderscore = 1 << 4;  // 0x5F
-
-constexpr std::array<uint8_t, 16> makeLowNames() {
-  std::array<uint8_t, 16> low{};
-  for (size_t l = 0; l < 16; ++l) {
-    uint8_t bits = 0;
-    if (l >= 1) bits |= kLetterOdd;
-    if (l <= 0xA) bits |= kLetterEven;
-    if (l <= 9) bits |= kDigit;
-    if (l == 0xD || l == 0xE) bits |= kDashDot;
-    if (l == 0xF) bits |= kUnderscore;
-    low[l] = bits;
-  }
-  return low;
-}
-constexpr std::array<uint8_t, 16> kLowNames = makeLowNames();
-constexpr std::array<uint8_t, 16> kHighNames = {
-    0,          0,           kDashDot,
-    kDigit,     kLetterOdd,  kLetterEven | kUnderscore,
-    kLetterOdd, kLetterEven, 0,
-    0,          0,           0,
-    0,          0,           0,
-    0};
 constexpr std::array<uint8_t, 16> kHighClasses = {
     kCarriageReturn | kControlNotTabLfCr | kBelowSpace,
     kControlHigh | kBelowSpace,
@@ -395,8 +339,6 @@ constexpr std::array<uint8_t, 16> kHighClasses = {
 MXARC_AVX2 bool IndexBlocksAvx2(const char* p, size_t blocks, Bits bits) {
   const __m256i low_classes = table(kLowClasses);
   const __m256i high_classes = table(kHighClasses);
-  const __m256i low_names = table(kLowNames);
-  const __m256i high_names = table(kHighNames);
   const __m256i byte1_high = table(kByte1High);
   const __m256i byte1_low = table(kByte1Low);
   const __m256i byte2_high = table(kByte2High);
@@ -418,7 +360,6 @@ MXARC_AVX2 bool IndexBlocksAvx2(const char* p, size_t blocks, Bits bits) {
     const char* const q = p + 64 * block;
     uint64_t mark_bits = 0;
     uint64_t printable_bits = 0;
-    uint64_t name_bits = 0;
     for (size_t k = 0; k < 2; ++k) {
       const char* const r = q + 32 * k;
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));
@@ -433,12 +374,6 @@ MXARC_AVX2 bool IndexBlocksAvx2(const char* p, size_t blocks, Bits bits) {
       printable_bits |= uint64_t{withClass(classes, printable_mask) | high}
                         << shift;
       faults = _mm256_or_si256(faults, _mm256_and_si256(classes, control_mask));
-      const __m256i names =
-          _mm256_and_si256(_mm256_shuffle_epi8(low_names, v),
-                           _mm256_shuffle_epi8(high_names, high_half));
-      name_bits |= uint64_t{static_cast<uint32_t>(
-                       _mm256_movemask_epi8(_mm256_cmpeq_epi8(names, zero)))}
-                   << shift;
       const __m256i prev1 =
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r - 1));
       // ASCII after a complete character needs no UTF-8 check; after a
@@ -472,7 +407,6 @@ MXARC_AVX2 bool IndexBlocksAvx2(const char* p, size_t blocks, Bits bits) {
     }
     bits.marks[block] = mark_bits;
     bits.not_printable[block] = printable_bits;
-    bits.not_name[block] = name_bits;
   }
   return _mm256_testz_si256(faults, faults) == 0;
 }

@@ -140,7 +140,7 @@ bool Reader::readName(size_t* pos, Name* name, std::string_view* whole) {
   const size_t start = *pos;
   // Most names are plain ASCII without a colon: one run finds their end,
   // and a plain start settles that they are names.
-  const size_t end = index_.NameEnd(start);
+  const size_t end = PlainNameEnd(p_, start, size_);
   if (end < size_ && end > start) {
     const unsigned char after = static_cast<unsigned char>(p_[end]);
     const unsigned char first = static_cast<unsigned char>(p_[start]);

@@ -549,8 +549,7 @@ bool Reader::Read(Handler& handler) {
       continue;
     }
     // A start tag. Most hold a plain name and end right after it.
-    size_t name_end = window.NameEnd(pos);
-    if (name_end == std::string_view::npos) name_end = index_.NameEnd(pos);
+    const size_t name_end = PlainNameEnd(p, pos, n);
     if (name_end < n && p[name_end] == '>' && name_end > pos &&
         IsPlainNameStart(static_cast<unsigned char>(first))) [[likely]] {
       const std::string_view whole(p + pos, name_end - pos);

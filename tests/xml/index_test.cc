@@ -181,7 +181,7 @@ TEST(XmlIndex, AnswersFromBeforeTheCurrentChunk) {
   }
 }
 
-TEST(XmlIndex, KnowsWhereTextsArePrintableAndNamesEnd) {
+TEST(XmlIndex, KnowsWhereTextsArePrintableAndMarksAndNamesEnd) {
   std::string mixed;
   for (size_t i = 0; i < 300; ++i) {
     const char kinds[] = "aZ0-._ <\t\x7F~\xC3\xA9:";
@@ -202,7 +202,19 @@ TEST(XmlIndex, KnowsWhereTextsArePrintableAndNamesEnd) {
                isNameByte(static_cast<unsigned char>(document[name_end]))) {
           ++name_end;
         }
-        ASSERT_EQ(name_end, index.NameEnd(begin)) << begin;
+        ASSERT_EQ(name_end,
+                  PlainNameEnd(document.data(), begin, document.size()))
+            << begin;
+        // The next mark: always found within the chunk.
+        size_t mark = begin;
+        while (mark < document.size() &&
+               !isMark(static_cast<unsigned char>(document[mark]))) {
+          ++mark;
+        }
+        const size_t in_chunk = index.window().NextInChunk(begin);
+        ASSERT_EQ(mark < document.size() ? mark : std::string_view::npos,
+                  in_chunk)
+            << begin;
         // The first mark or byte that is not printable: found when it lies
         // within the next 64 bytes, and never wrong.
         size_t stop = begin;
@@ -267,12 +279,11 @@ TEST(XmlIndex, EveryKernelFlagsTheSameBlocks) {
       buffer[3 + at] = static_cast<char>(c);
       uint64_t marks[2][2];
       uint64_t printable[2][2];
-      uint64_t names[2][2];
       const bool plain = index_internal::IndexBlocksPlain(
-          buffer.data() + 3, 2, {marks[0], printable[0], names[0]});
+          buffer.data() + 3, 2, {marks[0], printable[0]});
       for (const Index::Kernel kernel : kernels()) {
         const bool faulty = index_internal::KernelFor(kernel)(
-            buffer.data() + 3, 2, {marks[1], printable[1], names[1]});
+            buffer.data() + 3, 2, {marks[1], printable[1]});
         // A byte past ASCII at the very end may show its fault only with
         // the bytes after it: that is left to the next block's check.
         if (!(c >= 0x80 && at == 127)) {
@@ -281,7 +292,6 @@ TEST(XmlIndex, EveryKernelFlagsTheSameBlocks) {
         for (size_t w = 0; w < 2; ++w) {
           ASSERT_EQ(marks[0][w], marks[1][w]);
           ASSERT_EQ(printable[0][w], printable[1][w]);
-          ASSERT_EQ(names[0][w], names[1][w]);
         }
       }
       // Past ASCII a lone byte is never a whole character, but a lead byte
