@@ -42,6 +42,35 @@ uint64_t notPrintableFlags(uint64_t word) {
   return (word | (word + kEach) | ~(word + 0x60 * kEach)) & (0x80 * kEach);
 }
 
+// How many bytes from p[i] on, in p[0, n), are printable ASCII, or at
+// least the first of them: eight bytes at a time, those before the first
+// flagged one taken at once, the last ones as the last eight with those
+// before `i` shifted out (the zero bytes shifted in are flagged).
+[[gnu::always_inline]] inline size_t printableRun(const char* p, size_t i,
+                                                  size_t n) {
+  const size_t from = i;
+  uint64_t word;
+  while (n - i >= 8) {
+    std::memcpy(&word, p + i, 8);
+    const uint64_t flagged = notPrintableFlags(word);
+    if (flagged != 0) {
+      if constexpr (std::endian::native == std::endian::little) {
+        i += static_cast<size_t>(std::countr_zero(flagged)) / 8;
+      }
+      return i - from;
+    }
+    i += 8;
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    if (n >= 8 && i < n) {
+      std::memcpy(&word, p + n - 8, 8);
+      word >>= 8 * (8 - (n - i));
+      i += static_cast<size_t>(std::countr_zero(notPrintableFlags(word))) / 8;
+    }
+  }
+  return i - from;
+}
+
 // How `text` shows, in one pass: the display width of its widest line,
 // each tab counting four spaces and carriage returns nothing, and whether it
 // is one line that shows as it stands. An escape run ends with its "m" or
@@ -53,40 +82,12 @@ CellSize measureShown(std::string_view text, text::WidthMeter& meter) {
   const char* const p = text.data();
   const size_t n = text.size();
   for (size_t i = 0; i < n;) {
-    // Runs of printable ASCII, eight bytes at a time, the bytes before the
-    // first flagged one taken at once. A byte past ASCII is most often
-    // followed by more: no run begins there.
+    // A byte past ASCII is most often followed by more: no run of
+    // printable ASCII begins there.
     if (!in_escape && static_cast<unsigned char>(p[i]) < 0x80) {
-      while (n - i >= 8) {
-        uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        const uint64_t flagged = notPrintableFlags(word);
-        if (flagged != 0) {
-          if constexpr (std::endian::native == std::endian::little) {
-            const size_t printable =
-                static_cast<size_t>(std::countr_zero(flagged)) / 8;
-            line += printable;
-            i += printable;
-          }
-          break;
-        }
-        line += 8;
-        i += 8;
-      }
-      if constexpr (std::endian::native == std::endian::little) {
-        if (n - i < 8 && n >= 8 && i < n) {
-          // The last bytes, as the last eight with those before `i`
-          // shifted out: the zero bytes shifted in are flagged.
-          uint64_t word;
-          std::memcpy(&word, p + n - 8, 8);
-          word >>= 8 * (8 - (n - i));
-          const uint64_t flagged = notPrintableFlags(word);
-          const size_t printable =
-              static_cast<size_t>(std::countr_zero(flagged)) / 8;
-          line += printable;
-          i += printable;
-        }
-      }
+      const size_t printable = printableRun(p, i, n);
+      line += printable;
+      i += printable;
       if (i >= n) break;
     }
     const unsigned char c = static_cast<unsigned char>(p[i]);

@@ -189,6 +189,7 @@ class Reader {
   bool sameBytes(size_t pos, std::string_view part) const;
   void open(const Name& name, std::string_view whole, bool plain);
   bool endsOpenElement(size_t pos) const;
+  size_t closeElement(size_t pos);
   // Whether the bytes at `at`, a '<', are the end tag of the plain element
   // `whole` (as written, with a '>' after it in the document).
   bool endsChild(size_t at, std::string_view whole) const {
@@ -292,6 +293,21 @@ inline bool Reader::sameBytes(size_t pos, std::string_view part) const {
     if (loadWord(a + k) != loadWord(b + k)) return false;
   }
   return true;
+}
+
+// Past the end tag whose name begins at `pos`, just past "</", which closes
+// the element opened last: where reading goes on, or kFailed. A row of the
+// root read one tag at a time may show the shape of those after it.
+inline size_t Reader::closeElement(size_t pos) {
+  if (depth_ != 0 && endsOpenElement(pos)) [[likely]] {
+    pos += size_t{open_[depth_ - 1].size} + 1;
+    --depth_;
+    if (depth_ == 1 && shape_tries_ != 0) [[unlikely]] {
+      learnShape(open_[1], pos);
+    }
+    return pos;
+  }
+  return endTag(pos);
 }
 
 // The next mark from `from`: from the window, or from the index, which may
@@ -502,8 +518,7 @@ bool Reader::Read(Handler& handler) {
   size_t less = next(window, pos);
   for (;;) {
     // Character data up to the next '<' (at `less`, or found from there):
-    // most texts stand for themselves, and the first mark after them is
-    // that '<'.
+    // most texts stand for themselves, their first mark that '<'.
     if (less >= n || p[less] != '<') [[unlikely]] {
       bool changed = false;
       less = textEnd(less, &changed);
@@ -515,7 +530,6 @@ bool Reader::Read(Handler& handler) {
       handler.CharData({p + pos, less - pos}, false);
     }
     if (depth_ == 1 && shape_.children != 0) {
-      // A row, most likely.
       size_t after_less = less;
       const size_t after = rowByShape(handler, less, &after_less);
       if (after != kNotByShape) {
@@ -527,22 +541,12 @@ bool Reader::Read(Handler& handler) {
       }
     }
     pos = less + 1;
-    if (pos >= n) [[unlikely]] {
+    if (pos >= n) [[unlikely]]
       return failEof();
-    }
     const char first = p[pos];
     if (first == '/') {
-      ++pos;
-      if (depth_ != 0 && endsOpenElement(pos)) [[likely]] {
-        pos += size_t{open_[depth_ - 1].size} + 1;
-        --depth_;
-        if (depth_ == 1 && shape_tries_ != 0) [[unlikely]] {
-          learnShape(open_[1], pos);
-        }
-      } else {
-        pos = endTag(pos);
-        if (pos == kFailed) return false;
-      }
+      pos = closeElement(pos + 1);
+      if (pos == kFailed) return false;
       if (!handler.EndElement(less)) return false;
       if (depth_ == 0) return true;
       less = next(window, pos);
