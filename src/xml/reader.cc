@@ -47,15 +47,29 @@ Reader::Reader(std::string_view document, Index::Kernel kernel, Rows rows)
 void Reader::learnShape(const Open& row, size_t end) {
   --shape_tries_;
   if (!row.plain) return;
-  // The row as read: its start tag, then children of one text without
-  // text between them, then its end tag ending at `end`.
+  // The row as read: its start tag, then children of one text with text
+  // between them (white space, say), then its end tag ending at `end`.
   RowShape shape;
   shape.row_size = row.size;
   const size_t begin = static_cast<size_t>(row.name - p_) - 1;
+  // The part that starts at `part`, whose text starts at `text`: where its
+  // next tag starts, or npos.
   size_t part = begin;
-  size_t i = begin + row.size + 2;
-  while (i + 1 < end && p_[i] == '<' && p_[i + 1] != '/') {
-    if (shape.children == kMostChildren) return;
+  const auto nextTag = [&](size_t text) {
+    const void* const at = std::memchr(p_ + text, '<', end - text);
+    if (at == nullptr) return std::string_view::npos;
+    const size_t tag = static_cast<size_t>(static_cast<const char*>(at) - p_);
+    Part& shaped = shape.parts[shape.children];
+    shaped.text = static_cast<uint32_t>(text - part);
+    shaped.next = static_cast<uint32_t>(tag - part);
+    for (size_t k = text; k < tag; ++k) {
+      if (p_[k] == '&' || p_[k] == '\r') shaped.changed = true;
+    }
+    return tag;
+  };
+  size_t i = nextTag(begin + row.size + 2);
+  while (i != std::string_view::npos && i + 1 < end && p_[i + 1] != '/') {
+    if (shape.children == kMostChildren || i - part > UINT32_MAX) return;
     size_t name_end = i + 1;
     while (name_end < end &&
            internal::kPlainNameByte[static_cast<unsigned char>(p_[name_end])]) {
@@ -76,14 +90,17 @@ void Reader::learnShape(const Open& row, size_t end) {
         p_[close + 2 + size] != '>') {
       return;
     }
-    shape.parts[shape.children] = {p_ + part, text - part};
+    shape.parts[shape.children].bytes = {p_ + part, text - part};
     shape.child_size[shape.children++] = static_cast<uint32_t>(size);
     part = close;
-    i = close + size + 3;
+    i = nextTag(close + size + 3);
   }
   // The row's end tag, which the reader has matched.
-  if (shape.children == 0 || end - i != size_t{row.size} + 3) return;
-  shape.parts[shape.children] = {p_ + part, end - part};
+  if (shape.children == 0 || i == std::string_view::npos ||
+      end - i != size_t{row.size} + 3 || end - part > UINT32_MAX) {
+    return;
+  }
+  shape.parts[shape.children].bytes = {p_ + part, end - part};
   shape_ = shape;
   shape_tries_ = 0;
 }

@@ -41,11 +41,11 @@ struct Name {
 // the XML declaration's version and encoding.
 //
 // The children of the root (the rows of an answer) mostly repeat one
-// shape: the same child elements of one text, in the same order, with no
-// text between them. Once the reader has read one such row, it compares the
-// bytes of each next row's tags with that row's, a part at a time, and
-// looks only for where each text ends; wherever they differ it reads on
-// one tag at a time. The events are the same either way.
+// shape: the same child elements of one text, in the same order, with the
+// same text between them (white space, or none). Once the reader has read one
+// such row, it compares the bytes of each next row's tags with that row's, a
+// part at a time, and looks only for where each text ends; wherever they differ
+// it reads on one tag at a time. The events are the same either way.
 //
 // Errors: "EOF" when the input ends before any start tag; the declaration
 // errors; otherwise "XML syntax error on line N: reason", N the line on
@@ -161,17 +161,26 @@ class Reader {
   template <typename Handler>
   [[gnu::noinline]] size_t markup(Handler& handler, size_t pos);
 
-  // The shape of a row learned from one read before: the bytes of its
-  // tags as parts, views into that row. parts[0] is the row's start tag
-  // and its first child's, parts[k] child k - 1's end tag and child k's
-  // start tag, the last the last child's end tag and the row's. A row has
-  // at most kMostChildren children of one text; `children` is 0 while no
-  // shape is known.
+  // The shape of a row learned from one read before: the bytes between
+  // its texts as parts, views into that row. parts[0] is the row's start
+  // tag and its first child's, parts[k] child k - 1's end tag and child k's
+  // start tag, the last the last child's end tag and the row's; each with
+  // the text between its two tags (white space, most often), which starts
+  // at `text` and ends where the next tag starts, at `next`, and whether
+  // references or carriage returns change it. A row has at most
+  // kMostChildren children of one text; `children` is 0 while no shape is
+  // known.
   static constexpr size_t kMostChildren = 32;
+  struct Part {
+    std::string_view bytes;
+    uint32_t text = 0;
+    uint32_t next = 0;
+    bool changed = false;
+  };
   struct RowShape {
     size_t children = 0;
     size_t row_size = 0;  // the row's name
-    std::string_view parts[kMostChildren + 1];
+    Part parts[kMostChildren + 1];
     uint32_t child_size[kMostChildren];  // each child's name
   };
   // The row whose start tag begins at `q` (the loop's next '<', at the
@@ -187,6 +196,14 @@ class Reader {
   [[gnu::cold]] void learnShape(const Open& row, size_t end);
   // Whether the bytes at `pos` are `part`'s.
   bool sameBytes(size_t pos, std::string_view part) const;
+  // Hands over the text of `part`, which matched at `at`, when it has one.
+  template <typename Handler>
+  void partText(Handler& handler, size_t at, const Part& part) {
+    if (part.next != part.text) {
+      handler.CharData({p_ + at + part.text, size_t{part.next - part.text}},
+                       part.changed);
+    }
+  }
   void open(const Name& name, std::string_view whole, bool plain);
   bool endsOpenElement(size_t pos) const;
   size_t closeElement(size_t pos);
@@ -419,14 +436,15 @@ size_t Reader::markup(Handler& handler, size_t pos) {
 template <typename Handler>
 size_t Reader::rowByShape(Handler& handler, size_t q, size_t* less) {
   const RowShape& shape = shape_;
-  if (!sameBytes(q, shape.parts[0])) return kNotByShape;
+  if (!sameBytes(q, shape.parts[0].bytes)) return kNotByShape;
   const char* const p = p_;
   const size_t n = size_;
   Index::Window window = index_.window();
   const std::string_view row_name(p + q + 1, shape.row_size);
   open({{}, row_name}, row_name, true);
   handler.StartElement({{}, row_name}, q + shape.row_size + 2);
-  size_t pos = q + shape.row_size + 2;
+  partText(handler, q, shape.parts[0]);
+  size_t pos = q + shape.parts[0].next;
   for (size_t k = 0;; ++k) {
     // Child k's start tag, at `pos`, matched as the end of parts[k]. Its
     // text ends where the reading loop finds it: before a '<' that ends a
@@ -444,7 +462,8 @@ size_t Reader::rowByShape(Handler& handler, size_t q, size_t* less) {
     bool cdata = false;
     // The commonest case by far: a text without marks, then the end tag
     // and the next start tag (or the row's end tag) as the shape's.
-    bool as_shaped = p[end] == '<' && sameBytes(end, shape.parts[k + 1]);
+    const Part& after = shape.parts[k + 1];
+    bool as_shaped = p[end] == '<' && sameBytes(end, after.bytes);
     if (as_shaped) {
     } else if (p[end] != '<') {
       // From here on the loop's own steps, which may move the index on:
@@ -491,14 +510,16 @@ size_t Reader::rowByShape(Handler& handler, size_t q, size_t* less) {
     // Past its end tag: the next child's start tag, or the row's end tag
     // after the last child, as the shape's next part says.
     pos = end + size + 3;
-    if (!as_shaped && !sameBytes(end, shape.parts[k + 1])) {
+    if (!as_shaped && !sameBytes(end, after.bytes)) {
       *less = next(window, pos);
       return pos;
     }
+    partText(handler, end, after);
+    pos = end + after.next;
     if (k + 1 == shape.children) {
       --depth_;
       if (!handler.EndElement(pos)) return kFailed;
-      pos = end + shape.parts[k + 1].size();
+      pos = end + after.bytes.size();
       *less = next(window, pos);
       return pos;
     }

@@ -963,10 +963,14 @@ std::string events(std::string_view document, Reader::Rows rows) {
 // tag at a time, whatever a later row holds: each byte of the second and
 // third rows replaced in turn by each piece below, or the document cut
 // there, with the rows at the start of the document and across the first
-// chunk boundary.
+// chunk boundary, and with or without text between their children.
 TEST(XmlReader, ReadsRowsByShapeAsOneTagAtATime) {
-  const std::string row =
-      "<row><id>12</id><from>a@b.c</from><body>hi there</body><n></n></row>";
+  // Rows with nothing between their children, and with white space and
+  // a reference there.
+  const std::string rows[] = {
+      "<row><id>12</id><from>a@b.c</from><body>hi there</body><n></n></row>",
+      "<row>\r\n "
+      "<id>12</id>\n\t<from>a@b.c</from>&#32;<body>hi</body>\n</row>"};
   static const std::string_view pieces[] = {
       "",       "x",        "<",
       "&amp;",  "&#233;",   "&bad;",
@@ -977,25 +981,27 @@ TEST(XmlReader, ReadsRowsByShapeAsOneTagAtATime) {
       "</row>", "<row>",    "<!--c-->",
       "<?p?>",  "</r>",     "<![CDATA[\r]]>"};
   for (const size_t before : {size_t{0}, size_t{65536 - 150}}) {
-    // A comment before the rows puts them where they should lie.
-    std::string head = "<r>";
-    if (before != 0) head += "<!--" + std::string(before - 7, 'x') + "-->";
-    const std::string document = head + row + "\n" + row + row + row + "</r>";
-    const size_t second = head.size() + row.size() + 1;
-    for (size_t i = second; i < second + 2 * row.size(); ++i) {
-      for (const std::string_view piece : pieces) {
-        std::string changed = document;
-        changed.replace(i, 1, piece);
-        SCOPED_TRACE(testing::Message()
-                     << "byte " << i << " made "
-                     << testing::PrintToString(std::string(piece)));
-        ASSERT_EQ(events(changed, Reader::Rows::kOneByOne),
-                  events(changed, Reader::Rows::kByShape));
+    for (const std::string& row : rows) {
+      // A comment before the rows puts them where they should lie.
+      std::string head = "<r>";
+      if (before != 0) head += "<!--" + std::string(before - 7, 'x') + "-->";
+      const std::string document = head + row + "\n" + row + row + row + "</r>";
+      const size_t second = head.size() + row.size() + 1;
+      for (size_t i = second; i < second + 2 * row.size(); ++i) {
+        for (const std::string_view piece : pieces) {
+          std::string changed = document;
+          changed.replace(i, 1, piece);
+          SCOPED_TRACE(testing::Message()
+                       << "byte " << i << " made "
+                       << testing::PrintToString(std::string(piece)));
+          ASSERT_EQ(events(changed, Reader::Rows::kOneByOne),
+                    events(changed, Reader::Rows::kByShape));
+        }
+        const std::string cut = document.substr(0, i);
+        ASSERT_EQ(events(cut, Reader::Rows::kOneByOne),
+                  events(cut, Reader::Rows::kByShape))
+            << "cut at " << i;
       }
-      const std::string cut = document.substr(0, i);
-      ASSERT_EQ(events(cut, Reader::Rows::kOneByOne),
-                events(cut, Reader::Rows::kByShape))
-          << "cut at " << i;
     }
   }
 }
