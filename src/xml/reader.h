@@ -42,10 +42,11 @@ struct Name {
 //
 // The children of the root (the rows of an answer) mostly repeat one
 // shape: the same child elements of one text, in the same order, with the
-// same text between them (white space, or none). Once the reader has read one
-// such row, it compares the bytes of each next row's tags with that row's, a
-// part at a time, and looks only for where each text ends; wherever they differ
-// it reads on one tag at a time. The events are the same either way.
+// same text between them (white space, or none). Once the reader has read
+// one such row, it compares the bytes of each next row's tags with that
+// row's, a part at a time, and looks only for where each text ends;
+// wherever they differ it reads on one tag at a time. The events are the
+// same either way.
 //
 // Errors: "EOF" when the input ends before any start tag; the declaration
 // errors; otherwise "XML syntax error on line N: reason", N the line on
@@ -463,8 +464,9 @@ size_t Reader::rowByShape(Handler& handler, size_t q, size_t* less) {
     // The commonest case by far: a text without marks, then the end tag
     // and the next start tag (or the row's end tag) as the shape's.
     const Part& after = shape.parts[k + 1];
-    bool as_shaped = p[end] == '<' && sameBytes(end, after.bytes);
+    const bool as_shaped = p[end] == '<' && sameBytes(end, after.bytes);
     if (as_shaped) {
+      // Nothing more to look at.
     } else if (p[end] != '<') {
       // From here on the loop's own steps, which may move the index on:
       // nothing before is read again.
