@@ -208,10 +208,10 @@ class Reader {
   void open(const Name& name, std::string_view whole, bool plain);
   bool endsOpenElement(size_t pos) const;
   size_t closeElement(size_t pos);
-  // Whether the bytes at `at`, a '<', are the end tag of the plain element
-  // `whole` (as written, with a '>' after it in the document).
+  // Whether the bytes at `at` are the end tag of the plain element `whole`
+  // (as written, with a '>' after it in the document).
   bool endsChild(size_t at, std::string_view whole) const {
-    return at + 2 < size_ && p_[at + 1] == '/' &&
+    return at + 2 < size_ && p_[at] == '<' && p_[at + 1] == '/' &&
            endsPlainElement(at + 2, whole.data(), whole.size());
   }
   bool endsPlainElement(size_t pos, const char* name, size_t size) const;

@@ -959,6 +959,30 @@ std::string events(std::string_view document, Reader::Rows rows) {
   return recorder.out;
 }
 
+// A child of one CDATA section in a row read by shape, with what may follow
+// the section: the child's end tag, a ']' that only looks like one, text,
+// another element, another end tag, or the end.
+TEST(XmlReader, ReadsACdataChildByShapeAsOneTagAtATime) {
+  static const std::string_view tails[] = {"]]></b></row></r>",
+                                           "]]>]/b></row></r>",
+                                           "]]>x</b></row></r>",
+                                           "]]><c/></b></row></r>",
+                                           "]]></c></row></r>",
+                                           "]]>",
+                                           "]]></b>",
+                                           "]]></b><c>1</c></row></r>",
+                                           "]]]]></b></row></r>",
+                                           "\r\n]]></b></row></r>"};
+  for (const std::string_view tail : tails) {
+    const std::string document =
+        "<r><row><a>1</a><b>x</b></row><row><a>2</a><b><![CDATA[y" +
+        std::string(tail);
+    SCOPED_TRACE(document);
+    EXPECT_EQ(events(document, Reader::Rows::kOneByOne),
+              events(document, Reader::Rows::kByShape));
+  }
+}
+
 // Rows read by the shape of an earlier row give the events of rows read one
 // tag at a time, whatever a later row holds: each byte of the second and
 // third rows replaced in turn by each piece below, or the document cut
