@@ -70,11 +70,7 @@ void Reader::learnShape(const Open& row, size_t end) {
   size_t i = nextTag(begin + row.size + 2);
   while (i != std::string_view::npos && i + 1 < end && p_[i + 1] != '/') {
     if (shape.children == kMostChildren || i - part > UINT32_MAX) return;
-    size_t name_end = i + 1;
-    while (name_end < end &&
-           internal::kPlainNameByte[static_cast<unsigned char>(p_[name_end])]) {
-      ++name_end;
-    }
+    const size_t name_end = PlainNameEnd(p_, i + 1, end);
     const size_t size = name_end - i - 1;
     if (size == 0 || name_end >= end || p_[name_end] != '>' ||
         !IsPlainNameStart(static_cast<unsigned char>(p_[i + 1]))) {

@@ -161,6 +161,15 @@ class Reader {
   // registers.
   template <typename Handler>
   [[gnu::noinline]] size_t markup(Handler& handler, size_t pos);
+  // The text of the plain element `whole`, whose content begins at `text`,
+  // when its first mark, at `mark`, is not a '<': read to its end, with
+  // *changed set as textEnd sets it. Returns where it ends; when the
+  // element's end tag does not follow, the element is opened, its start tag
+  // and its text are handed over, and *opened is set. kFailed on a fault.
+  // For the reading loop and rowByShape, which refresh their window after.
+  template <typename Handler>
+  size_t markedText(Handler& handler, std::string_view whole, size_t text,
+                    size_t mark, bool* changed, bool* opened);
 
   // The shape of a row learned from one read before: the bytes between
   // its texts as parts, views into that row. parts[0] is the row's start
@@ -435,6 +444,28 @@ size_t Reader::markup(Handler& handler, size_t pos) {
 }
 
 template <typename Handler>
+[[gnu::always_inline]] inline size_t Reader::markedText(
+    Handler& handler, std::string_view whole, size_t text, size_t mark,
+    bool* changed, bool* opened) {
+  // A flag of its own for textEnd to set, so that the caller's, whose
+  // address is never taken once this is inlined, stays a plain value.
+  bool references = false;
+  const size_t end = textEnd(mark, &references);
+  *changed = references;
+  if (end == kFailed) {
+    startBeforeFault(handler, whole, text);
+    return kFailed;
+  }
+  if (!endsChild(end, whole)) {
+    open({{}, whole}, whole, true);
+    handler.StartElement({{}, whole}, text);
+    if (end > text) handler.CharData({p_ + text, end - text}, references);
+    *opened = true;
+  }
+  return end;
+}
+
+template <typename Handler>
 size_t Reader::rowByShape(Handler& handler, size_t q, size_t* less) {
   const RowShape& shape = shape_;
   if (!sameBytes(q, shape.parts[0].bytes)) return kNotByShape;
@@ -470,18 +501,11 @@ size_t Reader::rowByShape(Handler& handler, size_t q, size_t* less) {
     } else if (p[end] != '<') {
       // From here on the loop's own steps, which may move the index on:
       // nothing before is read again.
-      bool references = false;
-      end = textEnd(end, &references);
-      changed = references;
+      bool opened = false;
+      end = markedText(handler, whole, text, end, &changed, &opened);
       window = index_.window();
-      if (end == kFailed) {
-        startBeforeFault(handler, whole, text);
-        return kFailed;
-      }
-      if (!endsChild(end, whole)) {
-        open(name, whole, true);
-        handler.StartElement(name, text);
-        if (end > text) handler.CharData({p + text, end - text}, changed);
+      if (end == kFailed) return kFailed;
+      if (opened) {
         *less = end;
         return end;
       }
@@ -595,22 +619,15 @@ bool Reader::Read(Handler& handler) {
       bool changed = false;
       bool one_text = less + 2 < n && p[less] == '<' && p[less + 1] == '/';
       if (!one_text && less < n && p[less] != '<') [[unlikely]] {
-        // A flag of its own for textEnd to set: `changed`, whose address is
-        // never taken, stays a plain value on the common path.
-        bool references = false;
-        less = textEnd(less, &references);
-        changed = references;
+        bool opened = false;
+        less = markedText(handler, whole, pos, less, &changed, &opened);
         window = index_.window();
-        if (less == kFailed) return startBeforeFault(handler, whole, pos);
-        one_text = less + 2 < n && p[less + 1] == '/';
-        if (!one_text ||
-            !endsPlainElement(less + 2, whole.data(), whole.size())) {
-          open(name, whole, true);
-          handler.StartElement(name, pos);
-          if (less > pos) handler.CharData({p + pos, less - pos}, changed);
+        if (less == kFailed) return false;
+        if (opened) {
           pos = less;
           continue;
         }
+        one_text = true;
       } else if (one_text) {
         one_text = endsPlainElement(less + 2, whole.data(), whole.size());
       }
