@@ -472,86 +472,99 @@ size_t Reader::rowByShape(Handler& handler, size_t q, size_t* less) {
   const char* const p = p_;
   const size_t n = size_;
   Index::Window window = index_.window();
-  const std::string_view row_name(p + q + 1, shape.row_size);
-  open({{}, row_name}, row_name, true);
-  handler.StartElement({{}, row_name}, q + shape.row_size + 2);
-  partText(handler, q, shape.parts[0]);
-  size_t pos = q + shape.parts[0].next;
-  for (size_t k = 0;; ++k) {
-    // Child k's start tag, at `pos`, matched as the end of parts[k]. Its
-    // text ends where the reading loop finds it: before a '<' that ends a
-    // printable text or one without marks (found in the chunk, or else
-    // read one tag at a time), or where textEnd reads it to.
-    const size_t size = shape.child_size[k];
-    const std::string_view whole(p + pos + 1, size);
-    const Name name{{}, whole};
-    const size_t text = pos + size + 2;
-    const size_t stop = window.NextStop(text);
-    const bool printable = stop < n && p[stop] == '<';
-    size_t end = printable ? stop : window.NextInChunk(text);
-    if (end == std::string_view::npos) break;
-    bool changed = false;
-    bool cdata = false;
-    // The commonest case by far: a text without marks, then the end tag
-    // and the next start tag (or the row's end tag) as the shape's.
-    const Part& after = shape.parts[k + 1];
-    const bool as_shaped = p[end] == '<' && sameBytes(end, after.bytes);
-    if (as_shaped) {
-      // Nothing more to look at.
-    } else if (p[end] != '<') {
-      // From here on the loop's own steps, which may move the index on:
-      // nothing before is read again.
-      bool opened = false;
-      end = markedText(handler, whole, text, end, &changed, &opened);
-      window = index_.window();
-      if (end == kFailed) return kFailed;
-      if (opened) {
-        *less = end;
-        return end;
+  for (;;) {
+    // The row whose start tag, at `q`, matched the shape's first part.
+    const std::string_view row_name(p + q + 1, shape.row_size);
+    open({{}, row_name}, row_name, true);
+    handler.StartElement({{}, row_name}, q + shape.row_size + 2);
+    partText(handler, q, shape.parts[0]);
+    size_t pos = q + shape.parts[0].next;
+    for (size_t k = 0;; ++k) {
+      // Child k's start tag, at `pos`, matched as the end of parts[k]. Its
+      // text ends where the reading loop finds it: before a '<' that ends a
+      // printable text or one without marks (found in the chunk, or else
+      // read one tag at a time), or where textEnd reads it to.
+      const size_t size = shape.child_size[k];
+      const std::string_view whole(p + pos + 1, size);
+      const Name name{{}, whole};
+      const size_t text = pos + size + 2;
+      const size_t stop = window.NextStop(text);
+      const bool printable = stop < n && p[stop] == '<';
+      size_t end = printable ? stop : window.NextInChunk(text);
+      if (end == std::string_view::npos) {
+        *less = pos;
+        return pos;
       }
-    } else if (!endsChild(end, whole)) {
-      if (end != text || n - text < 9 ||
-          std::memcmp(p + text, "<![CDATA[", 9) != 0) {
+      bool changed = false;
+      bool cdata = false;
+      // The commonest case by far: a text without marks, then the end tag
+      // and the next start tag (or the row's end tag) as the shape's.
+      const Part& after = shape.parts[k + 1];
+      const bool as_shaped = p[end] == '<' && sameBytes(end, after.bytes);
+      if (as_shaped) {
+        // Nothing more to look at.
+      } else if (p[end] != '<') {
+        // From here on the loop's own steps, which may move the index on:
+        // nothing before is read again.
+        bool opened = false;
+        end = markedText(handler, whole, text, end, &changed, &opened);
+        window = index_.window();
+        if (end == kFailed) return kFailed;
+        if (opened) {
+          *less = end;
+          return end;
+        }
+      } else if (!endsChild(end, whole)) {
+        if (end != text || n - text < 9 ||
+            std::memcmp(p + text, "<![CDATA[", 9) != 0) {
+          *less = pos;
+          return pos;
+        }
+        // A child of one CDATA section, as the loop reads it.
+        open(name, whole, true);
+        handler.StartElement(name, text);
+        end = markup(handler, text + 1);
+        window = index_.window();
+        if (end == kFailed) return kFailed;
+        *less = next(window, end);
+        if (*less != end || !endsChild(end, whole)) return end;
+        cdata = true;
+      }
+      if (cdata) {
+        --depth_;
+        if (!handler.EndElement(end)) return kFailed;
+      } else if (!handler.TextElement(
+                     name, {p + text, end - text},
+                     printable || (!changed && window.Printable(text, end)),
+                     changed)) {
+        return kFailed;
+      }
+      // Past its end tag: the next child's start tag, or the row's end tag
+      // after the last child, as the shape's next part says.
+      pos = end + size + 3;
+      if (!as_shaped && !sameBytes(end, after.bytes)) {
+        *less = next(window, pos);
+        return pos;
+      }
+      partText(handler, end, after);
+      pos = end + after.next;
+      if (k + 1 == shape.children) {
+        --depth_;
+        if (!handler.EndElement(pos)) return kFailed;
+        pos = end + after.bytes.size();
         break;
       }
-      // A child of one CDATA section, as the loop reads it.
-      open(name, whole, true);
-      handler.StartElement(name, text);
-      end = markup(handler, text + 1);
-      window = index_.window();
-      if (end == kFailed) return kFailed;
-      *less = next(window, end);
-      if (*less != end || !endsChild(end, whole)) return end;
-      cdata = true;
     }
-    if (cdata) {
-      --depth_;
-      if (!handler.EndElement(end)) return kFailed;
-    } else if (!handler.TextElement(
-                   name, {p + text, end - text},
-                   printable || (!changed && window.Printable(text, end)),
-                   changed)) {
-      return kFailed;
-    }
-    // Past its end tag: the next child's start tag, or the row's end tag
-    // after the last child, as the shape's next part says.
-    pos = end + size + 3;
-    if (!as_shaped && !sameBytes(end, after.bytes)) {
-      *less = next(window, pos);
+    // The next row, when plain text and then the shape's first part follow
+    // in this chunk, as the reading loop would find them.
+    q = window.NextInChunk(pos);
+    if (q == std::string_view::npos || p[q] != '<' ||
+        !sameBytes(q, shape.parts[0].bytes)) {
+      *less = q == std::string_view::npos ? next(window, pos) : q;
       return pos;
     }
-    partText(handler, end, after);
-    pos = end + after.next;
-    if (k + 1 == shape.children) {
-      --depth_;
-      if (!handler.EndElement(pos)) return kFailed;
-      pos = end + after.bytes.size();
-      *less = next(window, pos);
-      return pos;
-    }
+    if (q > pos) handler.CharData({p + pos, q - pos}, false);
   }
-  *less = pos;
-  return pos;
 }
 
 template <typename Handler>

@@ -987,7 +987,8 @@ TEST(XmlReader, ReadsACdataChildByShapeAsOneTagAtATime) {
 // tag at a time, whatever a later row holds: each byte of the second and
 // third rows replaced in turn by each piece below, or the document cut
 // there, with the rows at the start of the document and across the first
-// chunk boundary, and with or without text between their children.
+// chunk boundary, with or without text between their children, and with
+// the rows after them one after another.
 TEST(XmlReader, ReadsRowsByShapeAsOneTagAtATime) {
   // Rows with nothing between their children, and with white space and
   // a reference there.
@@ -1009,7 +1010,11 @@ TEST(XmlReader, ReadsRowsByShapeAsOneTagAtATime) {
       // A comment before the rows puts them where they should lie.
       std::string head = "<r>";
       if (before != 0) head += "<!--" + std::string(before - 7, 'x') + "-->";
-      const std::string document = head + row + "\n" + row + row + row + "</r>";
+      // Rows follow one another with text between them or none, and with
+      // text that the reading loop must read (a carriage return, a
+      // reference).
+      const std::string document = head + row + "\n" + row + row + "\n" + row +
+                                   "\r\n" + row + "&#10;" + row + "</r>";
       const size_t second = head.size() + row.size() + 1;
       for (size_t i = second; i < second + 2 * row.size(); ++i) {
         for (const std::string_view piece : pieces) {
