@@ -97,7 +97,7 @@ class Index {
   // never passes the bad position; it may lie in a chunk indexed before the
   // current one when the marks between were asked for already.
   size_t Next(size_t from) {
-    const size_t mark = window().Next(from);
+    const size_t mark = window().NextInChunk(from);
     return mark != std::string_view::npos ? mark : nextFar(from);
   }
 
@@ -120,21 +120,8 @@ class Index {
     uint64_t marks(size_t word) const { return bits[word]; }
     uint64_t notPrintable(size_t word) const { return bits[kWords + word]; }
 
-    // The mark at or after `from` in this chunk, or npos when the index
-    // must be asked.
-    size_t Next(size_t from) const {
-      const size_t at = from - begin;
-      if (at < size) {
-        const uint64_t found = marks(at / 64) & (~uint64_t{0} << (at % 64));
-        if (found != 0) {
-          return begin + (at & ~size_t{63}) +
-                 static_cast<size_t>(std::countr_zero(found));
-        }
-      }
-      return std::string_view::npos;
-    }
     // The mark at or after `from` in this chunk, however many blocks
-    // away, or npos.
+    // away, or npos when the index must be asked.
     size_t NextInChunk(size_t from) const {
       const size_t at = from - begin;
       if (at >= size) return std::string_view::npos;

@@ -340,7 +340,7 @@ inline size_t Reader::closeElement(size_t pos) {
 // The next mark from `from`: from the window, or from the index, which may
 // move the window on.
 inline size_t Reader::next(Index::Window& window, size_t from) {
-  const size_t mark = window.Next(from);
+  const size_t mark = window.NextInChunk(from);
   if (mark != std::string_view::npos) [[likely]] {
     return mark;
   }
