@@ -143,16 +143,16 @@ struct ViewRows {
 // Decodes one answer into one record, as the handler of an xml::Reader:
 // the elements are followed by depth, with no recursion, so any nesting is
 // fine. A field's text is kept as a view into the answer. Texts that read
-// other than they are written are noted, and decoded in place once the
-// whole answer has been read (Finish()): until then the answer stays as
-// written, since the line of a fault found later is counted in it.
+// other than they are written are decoded in place: a field of one text by
+// the reader as it reads it, where it can; the others are noted, and
+// decoded once the whole answer has been read (Finish()), since the line of
+// a fault found later is counted in the answer as written.
 template <typename Response, typename Rows>
 class Decoder {
  public:
   using Row = typename Rows::Row;
 
-  Decoder(Response& response, std::string_view document,
-          const xml::Reader& reader)
+  Decoder(Response& response, std::string_view document, xml::Reader& reader)
       : response_(response), document_(document), reader_(reader) {}
 
   // Why the decoder stopped the reader: a field's value is wrong.
@@ -225,7 +225,15 @@ class Decoder {
         forgetEarlier(field.text);
         Rows::setText(row, field.text, text);
         if (changed) {
-          note(field.text, kCharData);
+          // Decoded now where the reader can, or once the whole answer has
+          // been read; either way it is measured where it is shown.
+          std::string_view decoded;
+          if (reader_.DecodedInPlace(text, &decoded)) {
+            Rows::setText(row, field.text, decoded);
+            note(field.text, kAsWritten);
+          } else {
+            note(field.text, kCharData);
+          }
         } else if (!printable && !text.empty()) {
           note(field.text, kAsWritten);
         }
@@ -426,7 +434,7 @@ class Decoder {
 
   Response& response_;
   std::string_view document_;
-  const xml::Reader& reader_;
+  xml::Reader& reader_;
   Error error_{""};
   size_t depth_ = 0;
   size_t skip_depth_ = 0;  // while skipping, the skipped element's depth

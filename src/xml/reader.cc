@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/ascii.h"
+#include "base/bytes.h"
 #include "text/utf8.h"
 #include "xml/declaration.h"
 #include "xml/text.h"
@@ -195,15 +196,17 @@ bool Reader::readName(size_t* pos, Name* name, std::string_view* whole) {
 
 // Checks the reference whose '&' is at `at`; where reading goes on, or
 // kFailed.
-size_t Reader::reference(size_t at) {
+size_t Reader::reference(size_t at, char32_t* code_point) {
   char value;
   if (const size_t length =
           PredefinedReferenceLength({p_, size_}, at, &value)) {
+    *code_point = static_cast<unsigned char>(value);
     return at + length;
   }
   const Reference reference = ReadReference({p_, size_}, at);
   switch (reference.status) {
     case Reference::Status::kRead:
+      *code_point = reference.code_point;
       return reference.end;
     case Reference::Status::kEof:
       failEof();
@@ -217,6 +220,28 @@ size_t Reader::reference(size_t at) {
   fail(reference.end,
        InvalidEntityReason(std::string_view(p_ + at, reference.end - at)));
   return kFailed;
+}
+
+bool Reader::DecodedInPlace(std::string_view text, std::string_view* decoded) {
+  const size_t begin = static_cast<size_t>(text.data() - p_);
+  const size_t end = begin + text.size();
+  if (kept_ == kNotKept || kept_end_ != end || shape_tries_ != 0) return false;
+  char* const out = const_cast<char*>(p_) + begin;
+  char* o = out;
+  size_t from = begin;
+  for (size_t k = 0; k < kept_; ++k) {
+    const Kept& mark = kept_marks_[k];
+    CopyBytes(o, p_ + from, mark.at - from);
+    o += mark.at - from;
+    // Never longer than the reference it stands for.
+    o += text::EncodeUtf8(mark.code_point, o);
+    from = mark.at + mark.length;
+  }
+  CopyBytes(o, p_ + from, end - from);
+  o += end - from;
+  *decoded = {out, static_cast<size_t>(o - out)};
+  std::memset(o, ' ', static_cast<size_t>(out + text.size() - o));
+  return true;
 }
 
 bool Reader::failsBefore(size_t end) {
@@ -347,7 +372,8 @@ size_t Reader::attributeValue(size_t pos, char quote) {
         fail(mark + 1, kLessThanInQuotedString);
         return kFailed;
       case '&': {
-        const size_t after = reference(mark);
+        char32_t code_point;
+        const size_t after = reference(mark, &code_point);
         if (after == kFailed) return kFailed;
         mark = index_.Next(after);
         break;

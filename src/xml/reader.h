@@ -106,6 +106,19 @@ class Reader {
     return index_.Printable(begin, end);
   }
 
+  // For a handler whose document's bytes may be written: the text of the
+  // TextElement just handed over with `changed`, decoded as DecodeCharData
+  // decodes it, over its own bytes, into *decoded; the bytes it no longer
+  // needs become spaces. The reader has found its references and carriage
+  // returns already, and nothing reads those bytes again: a fault found
+  // later is on the line it was, since the text keeps its line feeds.
+  // False, with nothing written, for a text that must wait until the whole
+  // document is read: one with more than kMostKept references and CR LF
+  // pairs, or with a reference to a line feed or a lone carriage return,
+  // which would add a line; and while rows are read again to learn their
+  // shape.
+  bool DecodedInPlace(std::string_view text, std::string_view* decoded);
+
  private:
   // An open element: its name as written, where its prefix ends (0 for none)
   // and whether its start tag was "<name>" itself, so that the bytes of
@@ -239,7 +252,7 @@ class Reader {
   size_t textEnd(size_t mark, bool* changed);
   size_t cdataStart(size_t pos);
   size_t cdataEnd(size_t from, bool* changed);
-  size_t reference(size_t at);
+  size_t reference(size_t at, char32_t* code_point);
   bool failCdataEnd(size_t at);
   size_t endTag(size_t pos);
   Tag startTag(size_t* pos, Name* name, std::string_view* whole);
@@ -254,9 +267,31 @@ class Reader {
     return i + 2 < size_ && p_[i + 1] == ']' && p_[i + 2] == '>';
   }
 
+  // The references and CR LF pairs of the text textEnd read last, which
+  // ends at kept_end_: where each stands, how long it is written and what
+  // it reads as. kept_ counts them, or is kNotKept when they cannot be
+  // decoded in place.
+  static constexpr size_t kMostKept = 16;
+  static constexpr size_t kNotKept = kMostKept + 1;
+  struct Kept {
+    size_t at;
+    uint32_t length;
+    char32_t code_point;
+  };
+  void keep(size_t* kept, size_t at, size_t length, char32_t code_point) {
+    if (*kept < kMostKept) {
+      kept_marks_[(*kept)++] = {at, static_cast<uint32_t>(length), code_point};
+    } else {
+      *kept = kNotKept;
+    }
+  }
+
   const char* p_;
   size_t size_;
   Index index_;
+  Kept kept_marks_[kMostKept];
+  size_t kept_ = kNotKept;
+  size_t kept_end_ = 0;
   // The open elements: the first depth_ of open_.
   std::vector<Open> open_;
   size_t depth_ = 0;
@@ -356,23 +391,40 @@ inline size_t Reader::next(Index::Window& window, size_t from) {
 // live in memory.
 inline size_t Reader::textEnd(size_t mark, bool* changed) {
   Index::Window window = index_.window();
+  size_t kept = 0;
+  kept_ = kNotKept;
   for (;;) {
     if (mark >= size_) return size_;
     const char c = p_[mark];
-    if (c == '<') return mark;
+    if (c == '<') {
+      kept_ = kept;
+      kept_end_ = mark;
+      return mark;
+    }
     if (c == '&') {
       *changed = true;
-      char value;
+      char value = 0;
       size_t after =
           mark + PredefinedReferenceLength({p_, size_}, mark, &value);
+      char32_t code_point = static_cast<unsigned char>(value);
       if (after == mark) {
-        after = reference(mark);
+        after = reference(mark, &code_point);
         if (after == kFailed) return kFailed;
+      }
+      if (code_point == '\n') {
+        kept = kNotKept;
+      } else {
+        keep(&kept, mark, after - mark, code_point);
       }
       mark = next(window, after);
     } else if (c == '\r') {
       // A carriage return reads as a line feed (see DecodeCharData).
       *changed = true;
+      if (mark + 1 < size_ && p_[mark + 1] == '\n') {
+        keep(&kept, mark, 2, '\n');
+      } else {
+        kept = kNotKept;
+      }
       mark = next(window, mark + 1);
     } else if (c == ']') {
       if (cdataEndAt(mark)) {

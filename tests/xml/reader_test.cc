@@ -1035,5 +1035,80 @@ TEST(XmlReader, ReadsRowsByShapeAsOneTagAtATime) {
   }
 }
 
+// Keeps the texts of elements of one text as they read: decoded in place
+// by the reader where it can, or else decoded here from a copy.
+class InPlace {
+ public:
+  explicit InPlace(Reader& reader) : reader_(reader) {}
+  void StartElement(const Name& /*name*/, size_t /*content*/) {}
+  bool EndElement(size_t /*content_end*/) { return true; }
+  void CharData(std::string_view /*text*/, bool /*changed*/) {}
+  bool TextElement(const Name& /*name*/, std::string_view text,
+                   bool /*printable*/, bool changed) {
+    std::string_view shown;
+    const bool in_place = changed && reader_.DecodedInPlace(text, &shown);
+    reads.push_back(in_place ? std::string(shown) : decoded(text, false));
+    decoded_in_place.push_back(in_place);
+    return true;
+  }
+  void Cdata(std::string_view /*text*/, bool /*changed*/) {}
+  void Comment(std::string_view /*body*/) {}
+  void ProcInst(std::string_view /*target*/, std::string_view /*body*/) {}
+  void Directive(std::string_view /*body*/) {}
+
+  std::vector<std::string> reads;
+  std::vector<bool> decoded_in_place;
+
+ private:
+  Reader& reader_;
+};
+
+// A text decoded in place reads as DecodeCharData reads it, and a fault
+// after it is on the line it is on as written: a text that would read with
+// more lines, or with more references than the reader keeps, waits, as do
+// the texts of the row the shape is learned from.
+TEST(XmlReader, DecodesTextsInPlaceAsTheyRead) {
+  struct InPlaceCase {
+    std::string written;
+    bool in_place;
+  };
+  std::string sixteen;
+  for (int k = 0; k < 8; ++k) sixteen += "&lt;\r\n";
+  const InPlaceCase cases[] = {
+      {"a&lt;b&gt;c&amp;d&quot;e&apos;f", true},
+      {"x\r\ny\r\n\r\n", true},
+      {"&#x2014;&#65;&#xe9;&#x10FFFF; ]", true},
+      {sixteen, true},
+      {sixteen + "&amp;", false},
+      {"a\rb", false},
+      {"a\r", false},
+      {"a&#10;b", false},
+      {"&#xA;", false},
+  };
+  for (const InPlaceCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.written));
+    const std::string row = "<row><a>" + c.written + "</a><b>x</b></row>\n";
+    // The first row teaches the shape by which the others are read; the
+    // fault lies two lines after the last.
+    const std::string document = "<r>" + row + row + row + "\n<a b>";
+    for (const Reader::Rows rows :
+         {Reader::Rows::kByShape, Reader::Rows::kOneByOne}) {
+      std::string bytes = document;
+      Reader reader(bytes, Index::Best(), rows);
+      InPlace handler(reader);
+      ASSERT_FALSE(reader.Read(handler));
+      EXPECT_EQ(tokens(document).substr(tokens(document).find("error: ") + 7),
+                reader.error().message());
+      ASSERT_EQ(6u, handler.reads.size());
+      for (size_t k = 0; k < 6; k += 2) {
+        EXPECT_EQ(decoded(c.written, false), handler.reads[k]) << k;
+        // Read one tag at a time, no row is read again.
+        const bool waits = k == 0 && rows == Reader::Rows::kByShape;
+        EXPECT_EQ(c.in_place && !waits, handler.decoded_in_place[k]) << k;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mxarc::xml
