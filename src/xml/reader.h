@@ -214,6 +214,23 @@ class Reader {
   static constexpr size_t kNotByShape = kFailed - 1;
   template <typename Handler>
   [[gnu::noinline]] size_t rowByShape(Handler& handler, size_t q, size_t* less);
+  // Child k of a row read by the shape, whose start tag is at `pos` and
+  // whose text without marks ends at `end` (npos: not in the chunk), where
+  // the row's bytes differ from the shape's: the child is handed over when
+  // it ends there. Returns where the reading loop goes on, or kFailed, with
+  // *less the next mark from there. Out of the loop over the children,
+  // which has enough values to keep in registers.
+  // Past the end tag at `end` of a child whose name is `size` bytes long,
+  // after which the row differs from the shape: where the reading loop
+  // goes on, with *less the next mark from there.
+  size_t pastDifference(size_t end, size_t size, size_t* less) {
+    const size_t pos = end + size + 3;
+    *less = index_.Next(pos);
+    return pos;
+  }
+  template <typename Handler>
+  [[gnu::noinline]] size_t otherChild(Handler& handler, size_t k, size_t pos,
+                                      size_t end, bool printable, size_t* less);
   // Learns the shape of the row `row` just read, whose end tag ends at
   // `end`, when it has one; gives up after a few rows that have none.
   [[gnu::cold]] void learnShape(const Open& row, size_t end);
@@ -518,6 +535,26 @@ template <typename Handler>
 }
 
 template <typename Handler>
+size_t Reader::otherChild(Handler& handler, size_t k, size_t pos, size_t end,
+                          bool printable, size_t* less) {
+  const size_t size = shape_.child_size[k];
+  const std::string_view whole(p_ + pos + 1, size);
+  if (end == std::string_view::npos || !endsChild(end, whole)) {
+    *less = pos;
+    return pos;
+  }
+  const size_t text = pos + size + 2;
+  Index::Window window = index_.window();
+  if (!handler.TextElement({{}, whole}, {p_ + text, end - text},
+                           printable || window.Printable(text, end), false)) {
+    return kFailed;
+  }
+  pos = end + size + 3;
+  *less = next(window, pos);
+  return pos;
+}
+
+template <typename Handler>
 size_t Reader::rowByShape(Handler& handler, size_t q, size_t* less) {
   const RowShape& shape = shape_;
   if (!sameBytes(q, shape.parts[0].bytes)) return kNotByShape;
@@ -537,27 +574,16 @@ size_t Reader::rowByShape(Handler& handler, size_t q, size_t* less) {
       // printable text or one without marks (found in the chunk, or else
       // read one tag at a time), or where textEnd reads it to.
       const size_t size = shape.child_size[k];
-      const std::string_view whole(p + pos + 1, size);
-      const Name name{{}, whole};
       const size_t text = pos + size + 2;
       const size_t stop = window.NextStop(text);
       const bool printable = stop < n && p[stop] == '<';
       size_t end = printable ? stop : window.NextInChunk(text);
-      if (end == std::string_view::npos) {
-        *less = pos;
-        return pos;
-      }
-      bool changed = false;
-      bool cdata = false;
-      // The commonest case by far: a text without marks, then the end tag
-      // and the next start tag (or the row's end tag) as the shape's.
       const Part& after = shape.parts[k + 1];
-      const bool as_shaped = p[end] == '<' && sameBytes(end, after.bytes);
-      if (as_shaped) {
-        // Nothing more to look at.
-      } else if (p[end] != '<') {
-        // From here on the loop's own steps, which may move the index on:
-        // nothing before is read again.
+      if (end != std::string_view::npos && p[end] != '<') {
+        // A text with marks, read to its end by the loop's own step, which
+        // may move the index on: nothing before is read again.
+        const std::string_view whole(p + pos + 1, size);
+        bool changed = false;
         bool opened = false;
         end = markedText(handler, whole, text, end, &changed, &opened);
         window = index_.window();
@@ -566,38 +592,41 @@ size_t Reader::rowByShape(Handler& handler, size_t q, size_t* less) {
           *less = end;
           return end;
         }
-      } else if (!endsChild(end, whole)) {
-        if (end != text || n - text < 9 ||
-            std::memcmp(p + text, "<![CDATA[", 9) != 0) {
-          *less = pos;
-          return pos;
+        if (!handler.TextElement({{}, whole}, {p + text, end - text},
+                                 !changed && window.Printable(text, end),
+                                 changed)) {
+          return kFailed;
         }
+        if (!sameBytes(end, after.bytes))
+          return pastDifference(end, size, less);
+      } else if (end == text && n - text >= 9 &&
+                 std::memcmp(p + text, "<![CDATA[", 9) == 0) {
         // A child of one CDATA section, as the loop reads it.
-        open(name, whole, true);
-        handler.StartElement(name, text);
+        const std::string_view whole(p + pos + 1, size);
+        open({{}, whole}, whole, true);
+        handler.StartElement({{}, whole}, text);
         end = markup(handler, text + 1);
         window = index_.window();
         if (end == kFailed) return kFailed;
         *less = next(window, end);
         if (*less != end || !endsChild(end, whole)) return end;
-        cdata = true;
-      }
-      if (cdata) {
         --depth_;
         if (!handler.EndElement(end)) return kFailed;
+        if (!sameBytes(end, after.bytes))
+          return pastDifference(end, size, less);
+      } else if (end == std::string_view::npos ||
+                 !sameBytes(end, after.bytes)) {
+        return otherChild(handler, k, pos, end, printable, less);
       } else if (!handler.TextElement(
-                     name, {p + text, end - text},
-                     printable || (!changed && window.Printable(text, end)),
-                     changed)) {
+                     {{}, {p + pos + 1, size}}, {p + text, end - text},
+                     printable || window.Printable(text, end), false)) {
+        // The commonest case by far, above: a text without marks, then the
+        // end tag and the next start tag (or the row's end tag) as the
+        // shape's.
         return kFailed;
       }
       // Past its end tag: the next child's start tag, or the row's end tag
       // after the last child, as the shape's next part says.
-      pos = end + size + 3;
-      if (!as_shaped && !sameBytes(end, after.bytes)) {
-        *less = next(window, pos);
-        return pos;
-      }
       partText(handler, end, after);
       pos = end + after.next;
       if (k + 1 == shape.children) {

@@ -991,9 +991,11 @@ TEST(XmlReader, ReadsACdataChildByShapeAsOneTagAtATime) {
 // the rows after them one after another.
 TEST(XmlReader, ReadsRowsByShapeAsOneTagAtATime) {
   // Rows with nothing between their children, and with white space and
-  // a reference there.
+  // a reference there. A text of one byte made a CDATA section makes a
+  // child of one CDATA section.
   const std::string rows[] = {
-      "<row><id>12</id><from>a@b.c</from><body>hi there</body><n></n></row>",
+      "<row><id>12</id><from>a@b.c</from><body>hi there</body><n></n>"
+      "<c>x</c></row>",
       "<row>\r\n "
       "<id>12</id>\n\t<from>a@b.c</from>&#32;<body>hi</body>\n</row>"};
   static const std::string_view pieces[] = {
