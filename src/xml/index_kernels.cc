@@ -398,12 +398,15 @@ MXARC_AVX2 bool IndexBlocksAvx2(const char* p, size_t blocks, Bits bits) {
           high_bit);
       faults =
           _mm256_or_si256(faults, _mm256_xor_si256(must_continue, special));
-      // U+FFFE and U+FFFF, EF BF BE and EF BF BF, are not XML characters.
-      const __m256i not_character =
-          _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(prev2, ef),
-                                            _mm256_cmpeq_epi8(prev1, bf)),
-                           _mm256_cmpeq_epi8(_mm256_or_si256(v, one), bf));
-      faults = _mm256_or_si256(faults, not_character);
+      // U+FFFE and U+FFFF, EF BF BE and EF BF BF, are not XML characters:
+      // looked for only where an EF leads.
+      const __m256i lead_ef = _mm256_cmpeq_epi8(prev2, ef);
+      if (_mm256_testz_si256(lead_ef, lead_ef) == 0) {
+        const __m256i not_character = _mm256_and_si256(
+            _mm256_and_si256(lead_ef, _mm256_cmpeq_epi8(prev1, bf)),
+            _mm256_cmpeq_epi8(_mm256_or_si256(v, one), bf));
+        faults = _mm256_or_si256(faults, not_character);
+      }
     }
     bits.marks[block] = mark_bits;
     bits.not_printable[block] = printable_bits;

@@ -113,6 +113,22 @@ TEST(XmlIndex, EveryKernelChecksUtf8AcrossBlockBoundaries) {
   }
 }
 
+// U+FFFE and U+FFFF, and U+FFFD, which is good, at every place in two
+// blocks: the kernels look at whatever part of a block they take at once.
+TEST(XmlIndex, EveryKernelFindsTheNonCharactersAnywhere) {
+  for (const std::string_view c :
+       {"\xEF\xBF\xBE", "\xEF\xBF\xBF", "\xEF\xBF\xBD"}) {
+    for (size_t at = 0; at < 130; ++at) {
+      const std::string document =
+          std::string(at, 'x') + std::string(c) + std::string(64, 'y') + "<";
+      const std::vector<size_t> plain = plainMarks(document);
+      for (const Index::Kernel kernel : kernels()) {
+        ASSERT_EQ(plain, indexMarks(document, kernel)) << at;
+      }
+    }
+  }
+}
+
 TEST(XmlIndex, EveryKernelChecksFourByteCharacters) {
   const int seconds[] = {0x7F, 0x80, 0x8F, 0x90, 0xBF, 0xC0};
   const int rests[] = {0x41, 0x80, 0xBF, 0xC2};
