@@ -619,7 +619,9 @@ size_t Reader::rowByShape(Handler& handler, size_t q, size_t* less) {
         return otherChild(handler, k, pos, end, printable, less);
       } else if (!handler.TextElement(
                      {{}, {p + pos + 1, size}}, {p + text, end - text},
-                     printable || window.Printable(text, end), false)) {
+                     printable || (stop == std::string_view::npos &&
+                                   window.Printable(text, end)),
+                     false)) {
         // The commonest case by far, above: a text without marks, then the
         // end tag and the next start tag (or the row's end tag) as the
         // shape's.
