@@ -597,23 +597,29 @@ size_t Reader::rowByShape(Handler& handler, size_t q, size_t* less) {
                                  changed)) {
           return kFailed;
         }
-        if (!sameBytes(end, after.bytes))
+        if (!sameBytes(end, after.bytes)) {
           return pastDifference(end, size, less);
+        }
       } else if (end == text && n - text >= 9 &&
                  std::memcmp(p + text, "<![CDATA[", 9) == 0) {
         // A child of one CDATA section, as the loop reads it.
         const std::string_view whole(p + pos + 1, size);
         open({{}, whole}, whole, true);
         handler.StartElement({{}, whole}, text);
-        end = markup(handler, text + 1);
+        bool changed = false;
+        const size_t body = text + 9;
+        end = cdataEnd(body, &changed);
         window = index_.window();
         if (end == kFailed) return kFailed;
+        handler.Cdata({p + body, end - body}, changed);
+        end += 3;
         *less = next(window, end);
         if (*less != end || !endsChild(end, whole)) return end;
         --depth_;
         if (!handler.EndElement(end)) return kFailed;
-        if (!sameBytes(end, after.bytes))
+        if (!sameBytes(end, after.bytes)) {
           return pastDifference(end, size, less);
+        }
       } else if (end == std::string_view::npos ||
                  !sameBytes(end, after.bytes)) {
         return otherChild(handler, k, pos, end, printable, less);
