@@ -579,6 +579,9 @@ size_t Reader::rowByShape(Handler& handler, size_t q, size_t* less) {
       const bool printable = stop < n && p[stop] == '<';
       size_t end = printable ? stop : window.NextInChunk(text);
       const Part& after = shape.parts[k + 1];
+      // The commonest case by far comes last: a text without marks, then
+      // the end tag and the next start tag (or the row's end tag) as the
+      // shape's.
       if (end != std::string_view::npos && p[end] != '<') {
         // A text with marks, read to its end by the loop's own step, which
         // may move the index on: nothing before is read again.
@@ -628,9 +631,6 @@ size_t Reader::rowByShape(Handler& handler, size_t q, size_t* less) {
                      printable || (stop == std::string_view::npos &&
                                    window.Printable(text, end)),
                      false)) {
-        // The commonest case by far, above: a text without marks, then the
-        // end tag and the next start tag (or the row's end tag) as the
-        // shape's.
         return kFailed;
       }
       // Past its end tag: the next child's start tag, or the row's end tag
