@@ -214,12 +214,6 @@ class Reader {
   static constexpr size_t kNotByShape = kFailed - 1;
   template <typename Handler>
   [[gnu::noinline]] size_t rowByShape(Handler& handler, size_t q, size_t* less);
-  // Child k of a row read by the shape, whose start tag is at `pos` and
-  // whose text without marks ends at `end` (npos: not in the chunk), where
-  // the row's bytes differ from the shape's: the child is handed over when
-  // it ends there. Returns where the reading loop goes on, or kFailed, with
-  // *less the next mark from there. Out of the loop over the children,
-  // which has enough values to keep in registers.
   // Past the end tag at `end` of a child whose name is `size` bytes long,
   // after which the row differs from the shape: where the reading loop
   // goes on, with *less the next mark from there.
@@ -228,6 +222,12 @@ class Reader {
     *less = index_.Next(pos);
     return pos;
   }
+  // Child k of a row read by the shape, whose start tag is at `pos` and
+  // whose text without marks ends at `end` (npos: not in the chunk), where
+  // the row's bytes differ from the shape's: the child is handed over when
+  // it ends there. Returns where the reading loop goes on, or kFailed, with
+  // *less the next mark from there. Out of the loop over the children,
+  // which has enough values to keep in registers.
   template <typename Handler>
   [[gnu::noinline]] size_t otherChild(Handler& handler, size_t k, size_t pos,
                                       size_t end, bool printable, size_t* less);
@@ -544,14 +544,12 @@ size_t Reader::otherChild(Handler& handler, size_t k, size_t pos, size_t end,
     return pos;
   }
   const size_t text = pos + size + 2;
-  Index::Window window = index_.window();
   if (!handler.TextElement({{}, whole}, {p_ + text, end - text},
-                           printable || window.Printable(text, end), false)) {
+                           printable || index_.window().Printable(text, end),
+                           false)) {
     return kFailed;
   }
-  pos = end + size + 3;
-  *less = next(window, pos);
-  return pos;
+  return pastDifference(end, size, less);
 }
 
 template <typename Handler>
