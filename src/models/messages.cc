@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -262,6 +263,25 @@ class Decoder {
     }
   }
 
+  // A row read by the reader's shape: in one step when it is a row of the
+  // record at its place, its fields known from the shape's names, which
+  // are looked up once; any other as its single events. Out of the
+  // reader's loop, which then has fewer values to keep.
+  [[gnu::noinline]] bool ShapedRow(std::span<const xml::ShapedChild> children,
+                                   bool ended) {
+    if (shape_ == Shape::kUnknown) learnShape();
+    if (shape_ == Shape::kOther || depth_ != 1 || skip_depth_ != 0) {
+      return reader_.ReplayShapedRow(*this);
+    }
+    addRow();
+    Row& row = *row_;
+    for (size_t k = 0; k < children.size(); ++k) {
+      if (!shapedField(shape_fields_[k], children[k], row)) return false;
+    }
+    if (!ended) depth_ = kRowDepth;
+    return true;
+  }
+
   void Comment(std::string_view /*body*/) {}
   void ProcInst(std::string_view /*target*/, std::string_view /*body*/) {}
   void Directive(std::string_view /*body*/) {}
@@ -297,6 +317,55 @@ class Decoder {
         break;
     }
     return text.size();
+  }
+
+  // Whether the rows read by the reader's shape are rows of the record,
+  // and then the field of each child.
+  enum class Shape : uint8_t { kUnknown, kRows, kOther };
+  void learnShape() {
+    shape_ = is(reader_.ShapedRowName(), "row") ? Shape::kRows : Shape::kOther;
+    // The reader decodes the text fields of the rows after this where they
+    // stand: nothing reads their bytes as written again.
+    uint32_t texts = 0;
+    for (size_t k = 0; k < reader_.ShapedChildren(); ++k) {
+      shape_fields_[k] = Rows::fieldOf(reader_.ShapedChildName(k));
+      if (shape_fields_[k].kind == Field::Kind::kText) {
+        texts |= uint32_t{1} << k;
+      }
+    }
+    if (shape_ == Shape::kRows) reader_.DecodeInPlace(texts);
+  }
+
+  // A field read by the shape, as TextElement and finishField take it.
+  [[gnu::always_inline]] bool shapedField(Field field,
+                                          const xml::ShapedChild& child,
+                                          Row& row) {
+    const std::string_view text = child.text;
+    const bool changed = (child.how & xml::ShapedChild::kChanged) != 0;
+    const Decoding how = !changed ? kAsWritten
+                         : (child.how & xml::ShapedChild::kCdata) != 0
+                             ? kCdata
+                             : kCharData;
+    switch (field.kind) {
+      case Field::Kind::kText:
+        forgetEarlier(field.text);
+        Rows::setText(row, field.text, text);
+        if (changed) {
+          note(field.text, how);
+        } else if ((child.how & xml::ShapedChild::kPrintable) == 0 &&
+                   !text.empty()) {
+          note(field.text, kAsWritten);
+        }
+        return true;
+      case Field::Kind::kId:
+        if (!changed && plainDigits(text, &Rows::id(row))) return true;
+        return parseId(changed ? decoded(text, how) : text, row);
+      case Field::Kind::kFlag:
+        return parseFlag(changed ? decoded(text, how) : text, row);
+      case Field::Kind::kNone:
+        break;
+    }
+    return true;
   }
 
   void addRow() {
@@ -446,6 +515,8 @@ class Decoder {
   uint32_t noted_ = 0;  // the text fields of the last row with a note
   Row* row_ = nullptr;  // the last row, which fields are read into
   std::string scratch_;
+  Shape shape_ = Shape::kUnknown;
+  Field shape_fields_[xml::Reader::kMostChildren];
 };
 
 // Decodes the answer `answer` into `response`. Running out of memory for

@@ -88,7 +88,7 @@ void Reader::learnShape(const Open& row, size_t end) {
       return;
     }
     shape.parts[shape.children].bytes = {p_ + part, text - part};
-    shape.child_size[shape.children++] = static_cast<uint32_t>(size);
+    shape.parts[shape.children++].child = static_cast<uint32_t>(size);
     part = close;
     i = nextTag(close + size + 3);
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,19 @@ namespace mxarc::xml {
 struct Name {
   std::string_view prefix;
   std::string_view local;
+};
+
+// One child of a row that Reader read by the shape (see ShapedRow below):
+// its text (a CDATA section's body, for kCdata), where its end tag begins,
+// and how its text reads.
+struct ShapedChild {
+  static constexpr uint8_t kPrintable = 1;  // printable ASCII as it stands
+  static constexpr uint8_t kChanged = 2;    // references or CRs change it
+  static constexpr uint8_t kCdata = 4;      // one CDATA section
+
+  std::string_view text;
+  size_t end;
+  uint8_t how;
 };
 
 // A strict XML 1.0 reader of one UTF-8 document held in memory, the second
@@ -77,7 +91,20 @@ struct Name {
 //   void Comment(std::string_view body);
 //   void ProcInst(std::string_view target, std::string_view body);
 //   void Directive(std::string_view body);  // such as <!DOCTYPE ...>
+// and, if it has it,
+//   bool ShapedRow(std::span<const ShapedChild> children, bool ended);
+//       a row read by the shape (as above), in one event: what its start
+//       tag, the texts between its tags and its children, and its end tag
+//       when `ended`, would give; where the row differs from the shape or
+//       the chunk ends, only the children read up to there come, and the
+//       rest of the row follows as single events. ReplayShapedRow() hands
+//       over those single events instead, for a row the handler does not
+//       take whole. A handler without it has them handed over so.
+// The texts of the children DecodeInPlace() names are decoded in place
+// where DecodedInPlace can, and then come as texts that read as they
+// stand.
 // The views point into the document, which must outlive the reader.
+
 class Reader {
  public:
   // Whether the reader reads rows by the shape of an earlier one (see
@@ -118,6 +145,31 @@ class Reader {
   // which would add a line; and while rows are read again to learn their
   // shape.
   bool DecodedInPlace(std::string_view text, std::string_view* decoded);
+
+  // For a handler whose document's bytes may be written: the children of
+  // rows read by the shape whose texts are to be decoded in place, child k
+  // as bit k (none at first).
+  void DecodeInPlace(uint32_t children) { in_place_ = children; }
+
+  // The row handed over last by ShapedRow, as the single events it stands
+  // for; the handler's return, false where it stopped.
+  template <typename Handler>
+  bool ReplayShapedRow(Handler& handler);
+  // The most children a row read by the shape has.
+  static constexpr size_t kMostChildren = 32;
+
+  // The names of the rows read by the shape and of their children, and
+  // how many children they have, for a handler's ShapedRow: the reader
+  // learns one shape at most.
+  std::string_view ShapedRowName() const {
+    return shape_.parts[0].bytes.substr(1, shape_.row_size);
+  }
+  size_t ShapedChildren() const { return shape_.children; }
+  std::string_view ShapedChildName(size_t k) const {
+    const std::string_view part = shape_.parts[k].bytes;
+    return part.substr(part.size() - shape_.parts[k].child - 1,
+                       shape_.parts[k].child);
+  }
 
  private:
   // An open element: its name as written, where its prefix ends (0 for none)
@@ -179,7 +231,7 @@ class Reader {
   // *changed set as textEnd sets it. Returns where it ends; when the
   // element's end tag does not follow, the element is opened, its start tag
   // and its text are handed over, and *opened is set. kFailed on a fault.
-  // For the reading loop and rowByShape, which refresh their window after.
+  // For the reading loop, which refreshes its window after.
   template <typename Handler>
   size_t markedText(Handler& handler, std::string_view whole, size_t text,
                     size_t mark, bool* changed, bool* opened);
@@ -190,21 +242,21 @@ class Reader {
   // start tag, the last the last child's end tag and the row's; each with
   // the text between its two tags (white space, most often), which starts
   // at `text` and ends where the next tag starts, at `next`, and whether
-  // references or carriage returns change it. A row has at most
-  // kMostChildren children of one text; `children` is 0 while no shape is
-  // known.
-  static constexpr size_t kMostChildren = 32;
+  // references or carriage returns change it, and the length of the name
+  // of the child whose start tag ends it (none for the last). A row has at
+  // most kMostChildren children of one text; `children` is 0 while no
+  // shape is known.
   struct Part {
     std::string_view bytes;
     uint32_t text = 0;
     uint32_t next = 0;
+    uint32_t child = 0;
     bool changed = false;
   };
   struct RowShape {
     size_t children = 0;
     size_t row_size = 0;  // the row's name
     Part parts[kMostChildren + 1];
-    uint32_t child_size[kMostChildren];  // each child's name
   };
   // The row whose start tag begins at `q` (the loop's next '<', at the
   // depth of rows' parents), read by the shape: kNotByShape, with nothing
@@ -222,12 +274,37 @@ class Reader {
     *less = index_.Next(pos);
     return pos;
   }
+  // Past the end tag at `end` of the last of the first `count` children of
+  // a row read by the shape, whose name is `size` bytes long, after which
+  // the row differs from the shape: those children are handed over. Where
+  // the reading loop goes on, or kFailed, with *less the next mark.
+  template <typename Handler>
+  size_t differsAfter(Handler& handler, size_t count, size_t end, size_t size,
+                      size_t* less);
+  // How much of the row at shaped_row_ was read by the shape when its
+  // first shaped_count_ children were handed over: up to the start tag of
+  // the child after them; up to the end tag of the last of them, after
+  // which the row differs from the shape; or the whole row.
+  enum class Shaped : uint8_t { kBeforeChild, kAfterChild, kEnded };
+  // Hands over the first `count` children of the row read by the shape, to
+  // the handler's ShapedRow or as single events; the row is opened when it
+  // has not ended. The handler's return.
+  template <typename Handler>
+  bool handOver(Handler& handler, size_t count, Shaped state);
+  // Child k of a row read by the shape, whose start tag is at `pos`, where
+  // the row is read on one tag at a time from inside the child: the
+  // children before it are handed over, then its start tag and `piece`,
+  // its text so far (a CDATA section's body, with ShapedChild::kCdata in
+  // `how`). When the reader has just failed in the child, its fault is
+  // kept for after. False where the handler stopped, or on that fault.
+  template <typename Handler>
+  [[gnu::noinline]] bool intoChild(Handler& handler, size_t k, size_t pos,
+                                   std::string_view piece, uint8_t how);
   // Child k of a row read by the shape, whose start tag is at `pos` and
   // whose text without marks ends at `end` (npos: not in the chunk), where
-  // the row's bytes differ from the shape's: the child is handed over when
-  // it ends there. Returns where the reading loop goes on, or kFailed, with
-  // *less the next mark from there. Out of the loop over the children,
-  // which has enough values to keep in registers.
+  // the row's bytes differ from the shape's: the children before it are
+  // handed over, and it too when it ends there. Returns where the reading
+  // loop goes on, or kFailed, with *less the next mark from there.
   template <typename Handler>
   [[gnu::noinline]] size_t otherChild(Handler& handler, size_t k, size_t pos,
                                       size_t end, bool printable, size_t* less);
@@ -316,6 +393,13 @@ class Reader {
   std::optional<Error> error_;
   RowShape shape_;
   size_t shape_tries_;  // rows left to learn a shape from
+  // The row read by the shape being handed over: where it begins, its
+  // children read so far and how far it was read.
+  ShapedChild shaped_[kMostChildren];
+  size_t shaped_row_ = 0;
+  size_t shaped_count_ = 0;
+  Shaped shaped_state_ = Shaped::kEnded;
+  uint32_t in_place_ = 0;
 };
 
 // ---- The reading loop; the rare and the faulty cases are in reader.cc.
@@ -535,9 +619,84 @@ template <typename Handler>
 }
 
 template <typename Handler>
+bool Reader::handOver(Handler& handler, size_t count, Shaped state) {
+  shaped_count_ = count;
+  shaped_state_ = state;
+  if (state != Shaped::kEnded) {
+    const std::string_view row(p_ + shaped_row_ + 1, shape_.row_size);
+    open({{}, row}, row, true);
+  }
+  if constexpr (requires {
+                  handler.ShapedRow(std::span<const ShapedChild>(), true);
+                }) {
+    return handler.ShapedRow(std::span<const ShapedChild>(shaped_, count),
+                             state == Shaped::kEnded);
+  } else {
+    return ReplayShapedRow(handler);
+  }
+}
+
+template <typename Handler>
+bool Reader::ReplayShapedRow(Handler& handler) {
+  const RowShape& shape = shape_;
+  const size_t q = shaped_row_;
+  const std::string_view row(p_ + q + 1, shape.row_size);
+  handler.StartElement({{}, row}, q + shape.row_size + 2);
+  partText(handler, q, shape.parts[0]);
+  size_t pos = q + shape.parts[0].next;
+  for (size_t k = 0; k < shaped_count_; ++k) {
+    const ShapedChild& child = shaped_[k];
+    const std::string_view name(p_ + pos + 1, shape.parts[k].child);
+    const bool changed = (child.how & ShapedChild::kChanged) != 0;
+    if ((child.how & ShapedChild::kCdata) != 0) {
+      handler.StartElement({{}, name}, pos + name.size() + 2);
+      handler.Cdata(child.text, changed);
+      if (!handler.EndElement(child.end)) return false;
+    } else if (!handler.TextElement({{}, name}, child.text,
+                                    (child.how & ShapedChild::kPrintable) != 0,
+                                    changed)) {
+      return false;
+    }
+    if (k + 1 == shaped_count_ && shaped_state_ == Shaped::kAfterChild) {
+      return true;
+    }
+    partText(handler, child.end, shape.parts[k + 1]);
+    pos = child.end + shape.parts[k + 1].next;
+  }
+  return shaped_state_ != Shaped::kEnded || handler.EndElement(pos);
+}
+
+template <typename Handler>
+size_t Reader::differsAfter(Handler& handler, size_t count, size_t end,
+                            size_t size, size_t* less) {
+  if (!handOver(handler, count, Shaped::kAfterChild)) return kFailed;
+  return pastDifference(end, size, less);
+}
+
+template <typename Handler>
+bool Reader::intoChild(Handler& handler, size_t k, size_t pos,
+                       std::string_view piece, uint8_t how) {
+  std::optional<Error> fault = std::move(error_);
+  error_.reset();
+  if (!handOver(handler, k, Shaped::kBeforeChild)) return false;
+  const std::string_view whole(p_ + pos + 1, shape_.parts[k].child);
+  open({{}, whole}, whole, true);
+  handler.StartElement({{}, whole}, pos + whole.size() + 2);
+  const bool changed = (how & ShapedChild::kChanged) != 0;
+  if ((how & ShapedChild::kCdata) != 0) {
+    handler.Cdata(piece, changed);
+  } else if (!piece.empty()) {
+    handler.CharData(piece, changed);
+  }
+  error_ = std::move(fault);
+  return !failed();
+}
+
+template <typename Handler>
 size_t Reader::otherChild(Handler& handler, size_t k, size_t pos, size_t end,
                           bool printable, size_t* less) {
-  const size_t size = shape_.child_size[k];
+  if (!handOver(handler, k, Shaped::kBeforeChild)) return kFailed;
+  const size_t size = shape_.parts[k].child;
   const std::string_view whole(p_ + pos + 1, size);
   if (end == std::string_view::npos || !endsChild(end, whole)) {
     *less = pos;
@@ -558,90 +717,110 @@ size_t Reader::rowByShape(Handler& handler, size_t q, size_t* less) {
   if (!sameBytes(q, shape.parts[0].bytes)) return kNotByShape;
   const char* const p = p_;
   const size_t n = size_;
+  ShapedChild* const children = shaped_;
+  const Part* const last = shape.parts + shape.children;
   Index::Window window = index_.window();
   for (;;) {
-    // The row whose start tag, at `q`, matched the shape's first part.
-    const std::string_view row_name(p + q + 1, shape.row_size);
-    open({{}, row_name}, row_name, true);
-    handler.StartElement({{}, row_name}, q + shape.row_size + 2);
-    partText(handler, q, shape.parts[0]);
+    // The row whose start tag, at `q`, matched the shape's first part: its
+    // children are read, then handed over together.
+    shaped_row_ = q;
     size_t pos = q + shape.parts[0].next;
-    for (size_t k = 0;; ++k) {
+    size_t end = 0;
+    // Child k, after parts[k], at children + k: one step for the two.
+    const Part* part = shape.parts;
+    ShapedChild* child = children;
+    const auto at = [&] { return static_cast<size_t>(child - children); };
+    for (;;) {
       // Child k's start tag, at `pos`, matched as the end of parts[k]. Its
       // text ends where the reading loop finds it: before a '<' that ends a
       // printable text or one without marks (found in the chunk, or else
       // read one tag at a time), or where textEnd reads it to.
-      const size_t size = shape.child_size[k];
+      const size_t size = part->child;
       const size_t text = pos + size + 2;
       const size_t stop = window.NextStop(text);
       const bool printable = stop < n && p[stop] == '<';
-      size_t end = printable ? stop : window.NextInChunk(text);
-      const Part& after = shape.parts[k + 1];
+      end = printable ? stop : window.NextInChunk(text);
+      const Part& after = part[1];
       // The commonest case by far comes last: a text without marks, then
       // the end tag and the next start tag (or the row's end tag) as the
       // shape's.
       if (end != std::string_view::npos && p[end] != '<') {
         // A text with marks, read to its end by the loop's own step, which
         // may move the index on: nothing before is read again.
-        const std::string_view whole(p + pos + 1, size);
         bool changed = false;
-        bool opened = false;
-        end = markedText(handler, whole, text, end, &changed, &opened);
+        end = textEnd(end, &changed);
         window = index_.window();
-        if (end == kFailed) return kFailed;
-        if (opened) {
+        if (end == kFailed) {
+          intoChild(handler, at(), pos, {}, 0);
+          return kFailed;
+        }
+        std::string_view read(p + text, end - text);
+        uint8_t how = changed ? ShapedChild::kChanged : 0;
+        if (!endsChild(end, {p + pos + 1, size})) {
+          if (!intoChild(handler, at(), pos, read, how)) return kFailed;
           *less = end;
           return end;
         }
-        if (!handler.TextElement({{}, whole}, {p + text, end - text},
-                                 !changed && window.Printable(text, end),
-                                 changed)) {
-          return kFailed;
+        if (!changed) {
+          if (window.Printable(text, end)) how = ShapedChild::kPrintable;
+        } else if ((in_place_ >> at() & 1) != 0 &&
+                   DecodedInPlace(read, &read)) {
+          how = 0;
         }
+        *child = {read, end, how};
         if (!sameBytes(end, after.bytes)) {
-          return pastDifference(end, size, less);
+          return differsAfter(handler, at() + 1, end, size, less);
         }
       } else if (end == text && n - text >= 9 &&
                  std::memcmp(p + text, "<![CDATA[", 9) == 0) {
         // A child of one CDATA section, as the loop reads it.
-        const std::string_view whole(p + pos + 1, size);
-        open({{}, whole}, whole, true);
-        handler.StartElement({{}, whole}, text);
         bool changed = false;
         const size_t body = text + 9;
-        end = cdataEnd(body, &changed);
+        const size_t close = cdataEnd(body, &changed);
         window = index_.window();
-        if (end == kFailed) return kFailed;
-        handler.Cdata({p + body, end - body}, changed);
-        end += 3;
-        *less = next(window, end);
-        if (*less != end || !endsChild(end, whole)) return end;
-        --depth_;
-        if (!handler.EndElement(end)) return kFailed;
+        if (close == kFailed) {
+          intoChild(handler, at(), pos, {}, 0);
+          return kFailed;
+        }
+        const std::string_view read(p + body, close - body);
+        uint8_t how = ShapedChild::kCdata;
+        if (changed) how |= ShapedChild::kChanged;
+        end = close + 3;
+        *less = window.NextInChunk(end);
+        if (*less == std::string_view::npos) {
+          *less = index_.Next(end);
+          window = index_.window();
+        }
+        if (*less != end || !endsChild(end, {p + pos + 1, size})) {
+          return intoChild(handler, at(), pos, read, how) ? end : kFailed;
+        }
+        if (!changed && index_.Printable(body, close)) {
+          how |= ShapedChild::kPrintable;
+        }
+        *child = {read, end, how};
         if (!sameBytes(end, after.bytes)) {
-          return pastDifference(end, size, less);
+          return differsAfter(handler, at() + 1, end, size, less);
         }
       } else if (end == std::string_view::npos ||
                  !sameBytes(end, after.bytes)) {
-        return otherChild(handler, k, pos, end, printable, less);
-      } else if (!handler.TextElement(
-                     {{}, {p + pos + 1, size}}, {p + text, end - text},
-                     printable || (stop == std::string_view::npos &&
-                                   window.Printable(text, end)),
-                     false)) {
-        return kFailed;
+        return otherChild(handler, at(), pos, end, printable, less);
+      } else {
+        *child = {{p + text, end - text},
+                  end,
+                  printable || (stop == std::string_view::npos &&
+                                window.Printable(text, end))
+                      ? ShapedChild::kPrintable
+                      : uint8_t{0}};
       }
       // Past its end tag: the next child's start tag, or the row's end tag
       // after the last child, as the shape's next part says.
-      partText(handler, end, after);
       pos = end + after.next;
-      if (k + 1 == shape.children) {
-        --depth_;
-        if (!handler.EndElement(pos)) return kFailed;
-        pos = end + after.bytes.size();
-        break;
-      }
+      ++part;
+      ++child;
+      if (part == last) break;
     }
+    if (!handOver(handler, shape.children, Shaped::kEnded)) return kFailed;
+    pos = end + shape.parts[shape.children].bytes.size();
     // The next row, when plain text and then the shape's first part follow
     // in this chunk, as the reading loop would find them.
     q = window.NextInChunk(pos);

@@ -93,5 +93,51 @@ TEST(SameAnswer, ProgramAndReferenceAgreeWhereTheReaderTakesShortCuts) {
   }
 }
 
+// Rows read by the shape of the rows before them, which the program's
+// decoder takes a row at a time, and rows that differ from that shape
+// somewhere in them (then read on one tag at a time from there): after
+// three rows of a shape, each of the others, then one of the shape again.
+TEST(SameAnswer, ProgramAndReferenceAgreeOnRowsReadByTheShape) {
+  const std::string_view shapes[] = {
+      "<row><id>7</id><from>a&amp;b</from><subject>\xC3\xA9</subject>"
+      "<body><![CDATA[x\r\ny]]></body><attachments>true</attachments>"
+      "<received>2021</received></row>\n",
+      "<row>\n <id> 8</id>\n <to>&#x41;\r\n</to>\n <bodytype/>\n"
+      " <subject>s</subject>\n</row>",
+      "<row><subject>a\r</subject><subject>&amp;lt;</subject><id>1</id>"
+      "</row>",
+      "<item><id>1</id><from>f</from></item>",
+      "<response><id>1</id></response>",
+  };
+  const std::string_view others[] = {
+      "<row><id>9</id></row>",
+      "<row><id>&#x39;</id><from>a\rb</from><subject>&#10;</subject></row>",
+      "<row><id>7</id><from>a&amp;b<x/>c</from><subject>d</subject></row>",
+      "<row><id>7</id><from><![CDATA[c]]>d</from></row>",
+      "<row><id>7</id><from><![CDATA[c\r]]></from><subject/></row>",
+      "<row><id>7</id><from>a</from><extra>e</extra><subject>s</subject>"
+      "</row>",
+      "<row><id>7</id><from a='1'>a</from></row>",
+      "<row><id>x</id><from>&bad;</from></row>",
+      "<row><id>1</id><from>&bad;</from></row>",
+      "<row><id>1</id><from>a</from><subject>b<![CDATA[]]></subject></row>",
+      "<row><id>1</id><attachments>maybe</attachments></row>",
+      "<row><id>1</id><from>&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;&lt;"
+      "&lt;&lt;&lt;&lt;&lt;</from></row>",
+      "<row><id>1</id><from>a</from></wrong>",
+      "<row><id>1</id><from>a</from>",
+  };
+  for (const std::string_view shape : shapes) {
+    std::string rows;
+    for (int k = 0; k < 3; ++k) rows += shape;
+    for (const std::string_view other : others) {
+      const std::string document =
+          "<r>\n" + rows + std::string(other) + std::string(shape) + "</r>";
+      SCOPED_TRACE(document);
+      EXPECT_EQ("", DifferenceFromReference(document));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mxarc::reference

@@ -961,21 +961,23 @@ std::string events(std::string_view document, Reader::Rows rows) {
 
 // A child of one CDATA section in a row read by shape, with what may follow
 // the section: the child's end tag, a ']' that only looks like one, text,
-// another element, another end tag, or the end.
+// another element, another end tag, text other than the shape's after the
+// child, or the end.
 TEST(XmlReader, ReadsACdataChildByShapeAsOneTagAtATime) {
-  static const std::string_view tails[] = {"]]></b></row></r>",
-                                           "]]>]/b></row></r>",
-                                           "]]>x</b></row></r>",
-                                           "]]><c/></b></row></r>",
-                                           "]]></c></row></r>",
+  static const std::string_view tails[] = {"]]></b> </row></r>",
+                                           "]]>]/b> </row></r>",
+                                           "]]>x</b> </row></r>",
+                                           "]]><c/></b> </row></r>",
+                                           "]]></c> </row></r>",
                                            "]]>",
                                            "]]></b>",
-                                           "]]></b><c>1</c></row></r>",
-                                           "]]]]></b></row></r>",
-                                           "\r\n]]></b></row></r>"};
+                                           "]]></b> <c>1</c></row></r>",
+                                           "]]></b>  </row></r>",
+                                           "]]]]></b> </row></r>",
+                                           "\r\n]]></b> </row></r>"};
   for (const std::string_view tail : tails) {
     const std::string document =
-        "<r><row><a>1</a><b>x</b></row><row><a>2</a><b><![CDATA[y" +
+        "<r><row><a>1</a> <b>x</b> </row><row><a>2</a> <b><![CDATA[y" +
         std::string(tail);
     SCOPED_TRACE(document);
     EXPECT_EQ(events(document, Reader::Rows::kOneByOne),
@@ -991,13 +993,15 @@ TEST(XmlReader, ReadsACdataChildByShapeAsOneTagAtATime) {
 // the rows after them one after another.
 TEST(XmlReader, ReadsRowsByShapeAsOneTagAtATime) {
   // Rows with nothing between their children, and with white space and
-  // a reference there. A text of one byte made a CDATA section makes a
-  // child of one CDATA section.
+  // a reference there; and with children whose texts have references, with
+  // white space after them. A text of one byte made a CDATA section makes
+  // a child of one CDATA section.
   const std::string rows[] = {
       "<row><id>12</id><from>a@b.c</from><body>hi there</body><n></n>"
       "<c>x</c></row>",
       "<row>\r\n "
-      "<id>12</id>\n\t<from>a@b.c</from>&#32;<body>hi</body>\n</row>"};
+      "<id>12</id>\n\t<from>a@b.c</from>&#32;<body>hi</body>\n</row>",
+      "<row><id>1&#50;</id> <from>a</from>\n<to>b&amp;</to> </row>"};
   static const std::string_view pieces[] = {
       "",       "x",        "<",
       "&amp;",  "&#233;",   "&bad;",
@@ -1038,17 +1042,29 @@ TEST(XmlReader, ReadsRowsByShapeAsOneTagAtATime) {
 }
 
 // Keeps the texts of elements of one text as they read: decoded in place
-// by the reader where it can, or else decoded here from a copy.
+// by the reader where it can, when asked or else by the reader itself in
+// rows read by the shape (their bytes then differ from the document's), or
+// else decoded here from a copy.
+template <bool kInPlace>
 class InPlace {
  public:
-  explicit InPlace(Reader& reader) : reader_(reader) {}
+  // `bytes` are the reader's, a copy of `document`.
+  InPlace(Reader& reader, const char* bytes, std::string_view document)
+      : reader_(reader), bytes_(bytes), document_(document) {
+    if (kInPlace) reader.DecodeInPlace(~uint32_t{0});
+  }
   void StartElement(const Name& /*name*/, size_t /*content*/) {}
   bool EndElement(size_t /*content_end*/) { return true; }
   void CharData(std::string_view /*text*/, bool /*changed*/) {}
   bool TextElement(const Name& /*name*/, std::string_view text,
                    bool /*printable*/, bool changed) {
     std::string_view shown;
-    const bool in_place = changed && reader_.DecodedInPlace(text, &shown);
+    bool in_place = changed && reader_.DecodedInPlace(text, &shown);
+    const size_t at = static_cast<size_t>(text.data() - bytes_);
+    if (!changed && document_.substr(at, text.size()) != text) {
+      in_place = true;
+      shown = text;
+    }
     reads.push_back(in_place ? std::string(shown) : decoded(text, false));
     decoded_in_place.push_back(in_place);
     return true;
@@ -1063,12 +1079,16 @@ class InPlace {
 
  private:
   Reader& reader_;
+  const char* bytes_;
+  std::string_view document_;
 };
 
 // A text decoded in place reads as DecodeCharData reads it, and a fault
 // after it is on the line it is on as written: a text that would read with
 // more lines, or with more references than the reader keeps, waits, as do
-// the texts of the row the shape is learned from.
+// the texts of the row the shape is learned from. So whether the handler
+// asks for it or the reader decodes the texts of rows read by the shape
+// itself.
 TEST(XmlReader, DecodesTextsInPlaceAsTheyRead) {
   struct InPlaceCase {
     std::string written;
@@ -1093,11 +1113,11 @@ TEST(XmlReader, DecodesTextsInPlaceAsTheyRead) {
     // The first row teaches the shape by which the others are read; the
     // fault lies two lines after the last.
     const std::string document = "<r>" + row + row + row + "\n<a b>";
-    for (const Reader::Rows rows :
-         {Reader::Rows::kByShape, Reader::Rows::kOneByOne}) {
+    const auto check = [&]<bool kInPlace>(Reader::Rows rows) {
+      SCOPED_TRACE(kInPlace ? "the reader decodes" : "the handler asks");
       std::string bytes = document;
       Reader reader(bytes, Index::Best(), rows);
-      InPlace handler(reader);
+      InPlace<kInPlace> handler(reader, bytes.data(), document);
       ASSERT_FALSE(reader.Read(handler));
       EXPECT_EQ(tokens(document).substr(tokens(document).find("error: ") + 7),
                 reader.error().message());
@@ -1108,6 +1128,11 @@ TEST(XmlReader, DecodesTextsInPlaceAsTheyRead) {
         const bool waits = k == 0 && rows == Reader::Rows::kByShape;
         EXPECT_EQ(c.in_place && !waits, handler.decoded_in_place[k]) << k;
       }
+    };
+    for (const Reader::Rows rows :
+         {Reader::Rows::kByShape, Reader::Rows::kOneByOne}) {
+      check.operator()<false>(rows);
+      check.operator()<true>(rows);
     }
   }
 }
