@@ -63,27 +63,34 @@ class ListRows final : public table::RowSource {
     next_note_ = first_note_;
   }
 
-  // The rows without a note, as long as they come: each one's id's digits
-  // and its received time, which is printable ASCII.
+  // The rows as Fill gives them, as long as the writer takes them: those
+  // whose received time shows as it stands.
   size_t PlainRows(size_t i, table::PlainRowWriter& writer) override {
-    const models::RowList<models::TextNote>& notes = response_.Notes;
     const size_t count = RowCount();
     for (; i < count; ++i) {
-      const size_t r = window_.First + i;
-      if (next_note_ < notes.size() && notes[next_note_].row == r) break;
-      const models::ListMessagesResponseRow& row = response_.Rows[r];
-      const std::array<std::string_view, 2> texts = {
-          text::Decimal(row.ID, digits_), row.Received};
-      if (!writer.Row(std::span<const std::string_view, 2>(texts))) break;
+      const size_t next_note = next_note_;
+      const size_t next_width = next_width_;
+      const std::array<table::Cell, 2> cells = cellsOf(i);
+      if (!writer.Row(std::span<const table::Cell, 2>(cells))) {
+        // Filled again for the table.
+        next_note_ = next_note;
+        next_width_ = next_width;
+        break;
+      }
     }
     return i;
   }
 
   void Fill(size_t i, std::span<table::Cell> cells) override {
+    const std::array<table::Cell, 2> row = cellsOf(i);
+    std::copy(row.begin(), row.end(), cells.begin());
+  }
+
+ private:
+  [[gnu::always_inline]] std::array<table::Cell, 2> cellsOf(size_t i) {
     const size_t r = window_.First + i;
     const models::ListMessagesResponseRow& row = response_.Rows[r];
     const std::string_view id = text::Decimal(row.ID, digits_);
-    cells[0] = {id, id.size()};
     const models::RowList<models::TextNote>& notes = response_.Notes;
     size_t width = row.Received.size();
     if (next_note_ < notes.size() && notes[next_note_].row == r) {
@@ -92,10 +99,9 @@ class ListRows final : public table::RowSource {
       }
       width = noted_widths_[next_width_++];
     }
-    cells[1] = {row.Received, width};
+    return {{{id, id.size()}, {row.Received, width}}};
   }
 
- private:
   const models::ListMessagesResponse& response_;
   RowWindow window_;
   size_t first_note_ = 0;

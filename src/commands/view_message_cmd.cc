@@ -72,40 +72,55 @@ class ViewRows final : public table::RowSource {
     next_note_ = 0;
   }
 
-  // The rows whose shown texts have no note, as long as they come: every
-  // one printable ASCII. A row's notes are read here once, for Fill too.
+  // The rows as Fill gives them, as long as the writer takes them: those
+  // whose shown texts show as they stand. A row's notes are read here
+  // once, for Fill too.
   size_t PlainRows(size_t r, table::PlainRowWriter& writer) override {
     const size_t count = RowCount();
     for (; r < count; ++r) {
       noted_ = notedFields(r, &next_note_);
-      if ((noted_ & kShown) != 0) break;
-      const models::ViewMessageResponseRow& row = response_.Rows[r];
-      std::array<std::string_view, 6> texts;
-      texts[0] = text::Decimal(row.ID, digits_);
-      texts[4] = YesNo(row.Attachments);
-      for (const TextColumn& shown : kTextColumns) {
-        texts[shown.column] = row.*shown.text;
+      const size_t next_width = next_width_;
+      const std::array<table::Cell, 6> cells = cellsOf(r);
+      if (!writer.Row(std::span<const table::Cell, 6>(cells))) {
+        // Filled again for the table.
+        next_width_ = next_width;
+        break;
       }
-      if (!writer.Row(std::span<const std::string_view, 6>(texts))) break;
     }
     return r;
   }
 
   void Fill(size_t r, std::span<table::Cell> cells) override {
-    const models::ViewMessageResponseRow& row = response_.Rows[r];
-    const std::string_view id = text::Decimal(row.ID, digits_);
-    cells[0] = {id, id.size()};
-    const std::string_view yes_no = YesNo(row.Attachments);
-    cells[4] = {yes_no, yes_no.size()};
-    for (const auto& [column, field, member] : kTextColumns) {
-      const std::string_view text = row.*member;
-      cells[column] = {text, (noted_ & bit(field)) != 0
-                                 ? widthOf(noted_widths_[next_width_++])
-                                 : text.size()};
-    }
+    const std::array<table::Cell, 6> row = cellsOf(r);
+    std::copy(row.begin(), row.end(), cells.begin());
   }
 
  private:
+  // The cells of row `r`, each at a place known here: a table's writer
+  // keeps them in registers.
+  [[gnu::always_inline]] std::array<table::Cell, 6> cellsOf(size_t r) {
+    const models::ViewMessageResponseRow& row = response_.Rows[r];
+    const std::string_view id = text::Decimal(row.ID, digits_);
+    const std::string_view yes_no = YesNo(row.Attachments);
+    size_t next = next_width_;
+    const auto text = [&](std::string_view shown, ViewTextField field) {
+      return table::Cell{shown, (noted_ & bit(field)) != 0
+                                    ? widthOf(noted_widths_[next++])
+                                    : shown.size()};
+    };
+    const table::Cell from = text(row.From, ViewTextField::kFrom);
+    const table::Cell to = text(row.To, ViewTextField::kTo);
+    const table::Cell subject = text(row.Subject, ViewTextField::kSubject);
+    const table::Cell received = text(row.Received, ViewTextField::kReceived);
+    next_width_ = next;
+    return {{{id, id.size()},
+             from,
+             to,
+             subject,
+             {yes_no, yes_no.size()},
+             received}};
+  }
+
   static constexpr uint32_t kMeasureLater = UINT32_MAX;
   static uint32_t kept(size_t width) {
     return width < kMeasureLater ? static_cast<uint32_t>(width) : kMeasureLater;
@@ -128,15 +143,6 @@ class ViewRows final : public table::RowSource {
     }
     return fields;
   }
-
-  // The text fields the table shows, as bits.
-  static constexpr unsigned kShown = [] {
-    unsigned fields = 0;
-    for (const TextColumn& column : kTextColumns) {
-      fields |= 1u << static_cast<unsigned>(column.field);
-    }
-    return fields;
-  }();
 
   const models::ViewMessageResponse& response_;
   size_t next_note_ = 0;

@@ -16,9 +16,7 @@ namespace {
 
 enum class Align { kLeft, kRight };
 
-// A row written in one piece may write this many bytes past its end, which
-// stay unused room: a short run of spaces is then one fixed-size store.
-constexpr size_t kSlack = 16;
+using table_internal::kSlack;
 
 // The longest row that Writer keeps empty, to copy for a row of plain texts.
 constexpr size_t kMostEmptyRowBytes = 4096;
@@ -170,15 +168,6 @@ CellSize measureShown(std::string_view text, text::WidthMeter& meter) {
   return size;
 }
 
-char* spaces(char* out, size_t count) {
-  if (count <= kSlack) {
-    std::memset(out, ' ', kSlack);
-  } else {
-    std::memset(out, ' ', count);
-  }
-  return out + count;
-}
-
 // Writes one table: its rules and rows, into an OutputWriter whose buffer,
 // like every other block it uses, is taken before the first byte.
 class Writer {
@@ -193,15 +182,17 @@ class Writer {
         cells_(widths_.size()) {
     line_bytes_ = 2;  // the first "|" and the line feed
     for (const size_t width : widths_) line_bytes_ += width + 3;
+    for (const Align column : align_) {
+      right_.push_back(column == Align::kRight ? ~size_t{0} : 0);
+    }
     if (line_bytes_ <= kMostEmptyRowBytes) {
       // Whole blocks of 16 bytes, copied a block at a time.
       empty_row_.assign((line_bytes_ + 15) / 16 * 16, ' ');
       size_t at = 0;
-      for (size_t j = 0; j < widths_.size(); ++j) {
+      for (const size_t width : widths_) {
         empty_row_[at] = '|';
         starts_.push_back(at + 2);
-        right_.push_back(align_[j] == Align::kRight ? ~size_t{0} : 0);
-        at += widths_[j] + 3;
+        at += width + 3;
       }
       empty_row_[at] = '|';
       empty_row_[at + 1] = '\n';
@@ -248,8 +239,8 @@ class Writer {
 
   // The writer of rows of plain texts, over the empty row.
   PlainRowWriter plainRows() {
-    return {out_,           empty_row_,     line_bytes_,
-            widths_.data(), starts_.data(), right_.data()};
+    return {out_,    empty_row_,     line_bytes_,
+            widths_, starts_.data(), right_.data()};
   }
 
   // A header or footer row: `shown` upper-cased, measured as `measured`.
@@ -281,30 +272,9 @@ class Writer {
 
   // A row of one line, `size` bytes, in one piece.
   void oneLine(size_t size) {
-    const Cell* const cells = cells_.data();
-    const size_t* const widths = widths_.data();
-    const Align* const align = align_.data();
-    const size_t columns = cells_.size();
-    char* const start = out_.Room(size + kSlack);
-    char* out = start;
-    *out++ = '|';
-    for (size_t j = 0; j < columns; ++j) {
-      const Cell& cell = cells[j];
-      const size_t fill = widths[j] - cell.width;
-      *out++ = ' ';
-      if (align[j] == Align::kRight) {
-        out = spaces(out, fill);
-        CopyBytes(out, cell.text.data(), cell.text.size());
-        out += cell.text.size();
-      } else {
-        CopyBytes(out, cell.text.data(), cell.text.size());
-        out = spaces(out + cell.text.size(), fill);
-      }
-      out[0] = ' ';
-      out[1] = '|';
-      out += 2;
-    }
-    *out = '\n';
+    table_internal::WriteLine(out_.Room(size + kSlack),
+                              std::span<const Cell>(cells_), widths_.data(),
+                              right_.data());
     out_.Commit(size);
   }
 

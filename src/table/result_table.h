@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/bytes.h"
@@ -41,30 +42,100 @@ struct CellSize {
 };
 CellSize MeasureCell(std::string_view text, text::WidthMeter& meter);
 
-// Writes a table's data rows of one line whose texts are as wide as they
-// are long straight into its output, for a RowSource's PlainRows: an empty
-// row kept whole, each text copied over its spaces. Made by the table while
-// it prints.
+namespace table_internal {
+
+// A row written in one piece may write this many bytes past its end, which
+// stay unused room: a short run of spaces is then one fixed-size store.
+inline constexpr size_t kSlack = 16;
+
+// `count` spaces at `out`, and kSlack at least; just past the `count`.
+inline char* Spaces(char* out, size_t count) {
+  if (count <= kSlack) {
+    std::memset(out, ' ', kSlack);
+  } else {
+    std::memset(out, ' ', count);
+  }
+  return out + count;
+}
+
+// Calls `write(j)` for each column j below `columns`, kColumns of them
+// where that is known: each call then code of its own, whose values the
+// compiler can keep in registers.
+template <size_t kColumns, typename Write>
+[[gnu::always_inline]] inline void ForEachColumn(size_t columns,
+                                                 const Write& write) {
+  if constexpr (kColumns == std::dynamic_extent) {
+    for (size_t j = 0; j < columns; ++j) write(j);
+  } else {
+    [&]<size_t... kJ>(std::index_sequence<kJ...>) { (write(kJ), ...); }
+    (std::make_index_sequence<kColumns>{});
+  }
+}
+
+// Writes one cell of a data row at `out`, just past the "|" before it:
+// its text, filled with spaces to its column's `width` (before it where
+// `right` is ~0, after it where 0), between two spaces, then "|". Returns
+// where the next goes; writes up to kSlack bytes past that.
+[[gnu::always_inline]] inline char* WriteCell(char* out, const Cell& cell,
+                                              size_t width, size_t right) {
+  const size_t fill = width - cell.width;
+  *out++ = ' ';
+  if (right != 0) {
+    out = Spaces(out, fill);
+    CopyBytes(out, cell.text.data(), cell.text.size());
+    out += cell.text.size();
+  } else {
+    CopyBytes(out, cell.text.data(), cell.text.size());
+    out = Spaces(out + cell.text.size(), fill);
+  }
+  out[0] = ' ';
+  out[1] = '|';
+  return out + 2;
+}
+
+// Writes the data row of `cells`, each one line that shows as it stands,
+// at `out`: "|", each cell as WriteCell writes it, a line feed. Writes up
+// to kSlack bytes past it.
+template <size_t kColumns>
+[[gnu::always_inline]] inline void WriteLine(
+    char* out, std::span<const Cell, kColumns> cells, const size_t* widths,
+    const size_t* right) {
+  *out++ = '|';
+  ForEachColumn<kColumns>(
+      cells.size(), [&](size_t j) __attribute__((always_inline)) {
+        out = WriteCell(out, cells[j], widths[j], right[j]);
+      });
+  *out = '\n';
+}
+
+}  // namespace table_internal
+
+// Writes a table's data rows of one line straight into its output, for a
+// RowSource's PlainRows: where each text is as wide as it is long, an empty
+// row kept whole with each text copied over its spaces; otherwise the texts
+// and their fills one after another. Made by the table while it prints.
 class PlainRowWriter {
  public:
   // The table's view of its output and row layout; see the members.
   PlainRowWriter(OutputWriter& out, std::span<const char> empty,
-                 size_t line_bytes, const size_t* widths, const size_t* starts,
-                 const size_t* right)
+                 size_t line_bytes, std::span<const size_t> widths,
+                 const size_t* starts, const size_t* right)
       : out_(&out),
         empty_(empty.data()),
         empty_size_(empty.size()),
         line_bytes_(line_bytes),
-        widths_(widths),
+        columns_(widths.size()),
+        widths_(widths.data()),
         starts_(starts),
         right_(right) {}
 
-  // Writes the row of `texts`, one for each of the source's columns; false,
-  // with nothing written, where the table keeps no empty row (its rows are
-  // long) or a text is wider than its column.
+  // Writes the row of `cells`, one for each of the source's columns, each
+  // one line that shows as it stands, `width` columns wide (kMeasure for
+  // any other); false, with nothing written, where a cell is not such a
+  // line or is wider than its column, or where the table keeps no empty
+  // row (its rows are long).
   template <size_t kColumns>
-  [[gnu::always_inline]] bool Row(
-      std::span<const std::string_view, kColumns> texts) {
+  [[gnu::always_inline]] bool Row(std::span<const Cell, kColumns> cells) {
     // In locals: the compiler cannot tell that the bytes written are not
     // the writer's own.
     const char* const empty = empty_;
@@ -73,19 +144,42 @@ class PlainRowWriter {
     const size_t* const starts = starts_;
     const size_t* const right = right_;
     if (size == 0) return false;
-    for (size_t j = 0; j < texts.size(); ++j) {
-      if (texts[j].size() > widths[j]) return false;
+    // The bytes by which the texts are longer than they are wide.
+    size_t longer = 0;
+    bool fits = true;
+    bool even = true;
+    table_internal::ForEachColumn<kColumns>(
+        cells.size(), [&](size_t j) __attribute__((always_inline)) {
+          // kMeasure is wider than any column.
+          fits = fits && cells[j].width <= widths[j];
+          longer += cells[j].text.size() - cells[j].width;
+          even = even && cells[j].text.size() == cells[j].width;
+        });
+    if (!fits) return false;
+    if (!even) {
+      // Where the table has more columns than the source, the row goes
+      // with its empty cells as the table writes it.
+      if (cells.size() != columns_) return false;
+      const size_t bytes = line_bytes_ + longer;
+      if (bytes + table_internal::kSlack > OutputWriter::kCapacity) {
+        return false;
+      }
+      table_internal::WriteLine(out_->Room(bytes + table_internal::kSlack),
+                                cells, widths, right);
+      out_->Commit(bytes);
+      return true;
     }
     char* const out = out_->Room(size);
     for (size_t at = 0; at < size; at += 16) {
       std::memcpy(out + at, empty + at, 16);
     }
-    for (size_t j = 0; j < texts.size(); ++j) {
-      const std::string_view text = texts[j];
-      // A right-aligned text starts where its fill ends.
-      CopyBytes(out + starts[j] + ((widths[j] - text.size()) & right[j]),
-                text.data(), text.size());
-    }
+    table_internal::ForEachColumn<kColumns>(
+        cells.size(), [&](size_t j) __attribute__((always_inline)) {
+          const std::string_view text = cells[j].text;
+          // A right-aligned text starts where its fill ends.
+          CopyBytes(out + starts[j] + ((widths[j] - text.size()) & right[j]),
+                    text.data(), text.size());
+        });
     out_->Commit(line_bytes_);
     return true;
   }
@@ -96,6 +190,7 @@ class PlainRowWriter {
   const char* empty_;
   size_t empty_size_;
   size_t line_bytes_;  // the length of a row
+  size_t columns_;     // the table's, the source's and any more
   // Each column's width, where its text starts in the row, and ~0 for a
   // right-aligned column, 0 for a left-aligned one.
   const size_t* widths_;
@@ -133,10 +228,11 @@ class RowSource {
   virtual void Fill(size_t row, std::span<Cell> cells) = 0;
 
   // Writes data rows from `row` on straight into the table with `writer`,
-  // as long as the source knows that each of their texts is one line as
-  // wide as it is long (printable ASCII, say) and the writer takes them;
-  // returns the first row it did not write, which the table then asks Fill
-  // for. A source that does not tell writes none.
+  // as long as the source knows that each of their texts is one line that
+  // shows as it stands, and how wide (printable ASCII is as wide as it is
+  // long), and the writer takes them; returns the first row it did not
+  // write, which the table then asks Fill for. A source that does not tell
+  // writes none.
   virtual size_t PlainRows(size_t row, PlainRowWriter& /*writer*/) {
     return row;
   }

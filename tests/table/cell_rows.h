@@ -59,8 +59,8 @@ inline std::string TextOf(const TestCell& cell) {
 // by its digits, and keeps what it found for Fill, which hands out each text
 // as it is with its width (kMeasure when it does not show as it stands), each
 // integer as its digits in a buffer that the next Fill writes over, and an
-// empty cell for each column a row lacks. PlainRows writes the same texts
-// for the rows whose every cell was found as wide as it is long, unless the
+// empty cell for each column a row lacks. PlainRows writes the same cells
+// for the rows whose every cell was found to show as it stands, unless the
 // source is made not to tell.
 class CellRows final : public RowSource {
  public:
@@ -110,12 +110,7 @@ class CellRows final : public RowSource {
     for (; row < rows_.size(); ++row) {
       std::vector<Cell> cells(columns_);
       Fill(row, cells);
-      std::vector<std::string_view> texts;
-      for (const Cell& cell : cells) {
-        if (cell.width != cell.text.size()) return row;
-        texts.push_back(cell.text);
-      }
-      if (!writer.Row(std::span<const std::string_view>(texts))) return row;
+      if (!writer.Row(std::span<const Cell>(cells))) return row;
     }
     return row;
   }
