@@ -391,6 +391,11 @@ class Decoder {
   }
 
   [[gnu::always_inline]] bool parseFlag(std::string_view text, Row& row) {
+    // The service writes "true" and "false", which need no call.
+    if (is(text, "true") || is(text, "false")) {
+      *Rows::flag(row) = text.size() == 4;
+      return true;
+    }
     Result<bool> flag = ParseAttachments(text);
     if (!flag.ok()) return stop(flag.error());
     *Rows::flag(row) = flag.value();
