@@ -133,24 +133,27 @@ class Index {
       }
       return begin + 64 * word + static_cast<size_t>(std::countr_zero(found));
     }
-    // The first mark or byte that is not printable ASCII at or after
-    // `from`, in the rest of its block or the next block of this chunk, or
-    // npos: where a '<' comes first, the text before it is printable and
-    // that '<' is the next mark, both found in one step.
-    size_t NextStop(size_t from) const {
+    // The mark at or after `from`, as NextInChunk finds it, and whether
+    // the bytes from `from` up to it are printable ASCII (false where it
+    // is not in this chunk): both in one pass over the words between.
+    size_t NextMark(size_t from, bool* printable) const {
+      *printable = false;
       const size_t at = from - begin;
       if (at >= size) return std::string_view::npos;
       size_t word = at / 64;
-      uint64_t found =
-          (marks(word) | notPrintable(word)) & (~uint64_t{0} << (at % 64));
-      if (found == 0) {
-        ++word;
-        if (64 * word >= size) return std::string_view::npos;
-        found = marks(word) | notPrintable(word);
+      const uint64_t from_here = ~uint64_t{0} << (at % 64);
+      uint64_t found = marks(word) & from_here;
+      uint64_t other = notPrintable(word) & from_here;
+      bool clean = true;
+      while (found == 0) {
+        clean = clean && other == 0;
+        if (64 * ++word >= size) return std::string_view::npos;
+        found = marks(word);
+        other = notPrintable(word);
       }
-      const size_t stop =
-          64 * word + static_cast<size_t>(std::countr_zero(found));
-      return found != 0 && stop < size ? begin + stop : std::string_view::npos;
+      // The bytes of its word before the mark.
+      *printable = clean && (other & ((found & (0 - found)) - 1)) == 0;
+      return begin + 64 * word + static_cast<size_t>(std::countr_zero(found));
     }
     // Whether [from, to) is known to be printable ASCII: within two words
     // of this chunk; false where that is not known.

@@ -737,9 +737,8 @@ size_t Reader::rowByShape(Handler& handler, size_t q, size_t* less) {
       // read one tag at a time), or where textEnd reads it to.
       const size_t size = part->child;
       const size_t text = pos + size + 2;
-      const size_t stop = window.NextStop(text);
-      const bool printable = stop < n && p[stop] == '<';
-      end = printable ? stop : window.NextInChunk(text);
+      bool printable = false;
+      end = window.NextMark(text, &printable);
       const Part& after = part[1];
       // The commonest case by far comes last: a text without marks, then
       // the end tag and the next start tag (or the row's end tag) as the
@@ -807,10 +806,7 @@ size_t Reader::rowByShape(Handler& handler, size_t q, size_t* less) {
       } else {
         *child = {{p + text, end - text},
                   end,
-                  printable || (stop == std::string_view::npos &&
-                                window.Printable(text, end))
-                      ? ShapedChild::kPrintable
-                      : uint8_t{0}};
+                  printable ? ShapedChild::kPrintable : uint8_t{0}};
       }
       // Past its end tag: the next child's start tag, or the row's end tag
       // after the last child, as the shape's next part says.
@@ -885,11 +881,9 @@ bool Reader::Read(Handler& handler) {
       const std::string_view whole(p + pos, name_end - pos);
       const Name name{{}, whole};
       pos = name_end + 1;
-      // Where the first byte after the tag that is a mark or not printable
-      // is a '<', the text before it is printable.
-      const size_t stop = window.NextStop(pos);
-      const bool printable = stop < n && p[stop] == '<';
-      less = printable ? stop : next(window, pos);
+      bool printable = false;
+      less = window.NextMark(pos, &printable);
+      if (less == std::string_view::npos) less = next(window, pos);
       // Most elements of an answer hold only a text, so that the next '<'
       // begins their end tag: such an element comes as one event, and is
       // never opened. Most of those texts stand as written; the others
@@ -906,6 +900,8 @@ bool Reader::Read(Handler& handler) {
           pos = less;
           continue;
         }
+        // Printable only up to its first mark.
+        printable = false;
         one_text = true;
       } else if (one_text) {
         one_text = endsPlainElement(less + 2, whole.data(), whole.size());

@@ -203,11 +203,15 @@ TEST(XmlIndex, KnowsWhereTextsArePrintableAndMarksAndNamesEnd) {
     const char kinds[] = "aZ0-._ <\t\x7F~\xC3\xA9:";
     mixed += kinds[(i * 7) % (sizeof kinds - 1)];
   }
-  // Long runs of name bytes, with a mark and a line feed far apart.
+  // Long runs of name bytes, with a mark and a line feed far apart, the
+  // line feed after the mark and before it.
   std::string sparse(300, 'x');
   sparse[100] = '<';
   sparse[230] = '\n';
-  for (const std::string& document : {mixed, sparse}) {
+  std::string late(300, 'x');
+  late[30] = '\n';
+  late[150] = '<';
+  for (const std::string& document : {mixed, sparse, late}) {
     for (const Index::Kernel kernel : kernels()) {
       SCOPED_TRACE(static_cast<int>(kernel));
       Index index(document, kernel);
@@ -231,19 +235,16 @@ TEST(XmlIndex, KnowsWhereTextsArePrintableAndMarksAndNamesEnd) {
         ASSERT_EQ(mark < document.size() ? mark : std::string_view::npos,
                   in_chunk)
             << begin;
-        // The first mark or byte that is not printable: found when it lies
-        // within the next 64 bytes, and never wrong.
-        size_t stop = begin;
-        while (stop < document.size() &&
-               !isMark(static_cast<unsigned char>(document[stop])) &&
-               isPrintable(static_cast<unsigned char>(document[stop]))) {
-          ++stop;
+        // The same mark, with whether the bytes before it are printable.
+        bool clean = true;
+        for (size_t i = begin; i < mark && i < document.size(); ++i) {
+          clean = clean && isPrintable(static_cast<unsigned char>(document[i]));
         }
-        const size_t found = index.window().NextStop(begin);
-        if (found != std::string_view::npos ||
-            stop < std::min(begin + 64, document.size())) {
-          ASSERT_EQ(stop, found) << begin;
-        }
+        bool found_clean = !clean;
+        ASSERT_EQ(in_chunk, index.window().NextMark(begin, &found_clean))
+            << begin;
+        ASSERT_EQ(in_chunk != std::string_view::npos && clean, found_clean)
+            << begin;
         for (size_t end = begin; end <= document.size() && end < begin + 140;
              ++end) {
           bool printable = true;
