@@ -7,14 +7,16 @@
 // fails means the details fail too, and details that decode mean the list
 // decodes to the same rows. A text decoded where it stands never grows
 // past the bytes it was read from, so every text lies inside the answer.
-// Without the bodies, the details decode to the same verdict and the same
-// rows, each with an empty body, and the same notes but those on bodies.
+// Each row names the fields that the notes name for it. Without the bodies, the
+// details decode to the same verdict and the same rows, each with an empty
+// body, and the same notes but those on bodies.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "models/messages.h"
 #include "platform/memory.h"
@@ -39,6 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const mxarc::Result<void> list_decoded =
       list.FromXML(mxarc::platform::AnswerBytes::Copy(document));
   if (view_decoded.ok()) {
+    // Each row names the fields that the notes name for it.
+    std::vector<uint8_t> noted(view.Rows.size());
+    for (const TextNote& note : view.Notes) {
+      noted[note.row] =
+          static_cast<uint8_t>(noted[note.row] | 1u << note.field);
+    }
+    for (size_t i = 0; i < view.Rows.size(); ++i) {
+      check(view.Rows[i].Noted == noted[i]);
+    }
     const std::string_view all = bytes->view();
     for (const ViewMessageResponseRow& row : view.Rows) {
       for (const std::string_view text :

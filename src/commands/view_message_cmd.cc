@@ -54,10 +54,9 @@ class ViewRows final : public table::RowSource {
       least = std::min(least, row.ID);
       most = std::max(most, row.ID);
       widths[4] = std::max(widths[4], YesNo(row.Attachments).size());
-      const unsigned noted = notedFields(r, &next_note_);
       for (const auto& [column, field, member] : kTextColumns) {
         const std::string_view text = row.*member;
-        if ((noted & bit(field)) == 0) {
+        if ((row.Noted & bit(field)) == 0) {
           widths[column] = std::max(widths[column], text.size());
           continue;
         }
@@ -69,16 +68,13 @@ class ViewRows final : public table::RowSource {
     }
     widths[0] = std::max(
         {widths[0], text::DecimalSize(least), text::DecimalSize(most)});
-    next_note_ = 0;
   }
 
   // The rows as Fill gives them, as long as the writer takes them: those
-  // whose shown texts show as they stand. A row's notes are read here
-  // once, for Fill too.
+  // whose shown texts show as they stand.
   size_t PlainRows(size_t r, table::PlainRowWriter& writer) override {
     const size_t count = RowCount();
     for (; r < count; ++r) {
-      noted_ = notedFields(r, &next_note_);
       const size_t next_width = next_width_;
       const std::array<table::Cell, 6> cells = cellsOf(r);
       if (!writer.Row(std::span<const table::Cell, 6>(cells))) {
@@ -104,7 +100,7 @@ class ViewRows final : public table::RowSource {
     const std::string_view yes_no = YesNo(row.Attachments);
     size_t next = next_width_;
     const auto text = [&](std::string_view shown, ViewTextField field) {
-      return table::Cell{shown, (noted_ & bit(field)) != 0
+      return table::Cell{shown, (row.Noted & bit(field)) != 0
                                     ? widthOf(noted_widths_[next++])
                                     : shown.size()};
     };
@@ -133,20 +129,7 @@ class ViewRows final : public table::RowSource {
     return 1u << static_cast<unsigned>(field);
   }
 
-  // The fields of row `r` that the record notes, as bits; *next is the
-  // first note not read yet, and moves past those of the row.
-  unsigned notedFields(size_t r, size_t* next) const {
-    unsigned fields = 0;
-    const models::RowList<models::TextNote>& notes = response_.Notes;
-    while (*next < notes.size() && notes[*next].row == r) {
-      fields |= 1u << notes[(*next)++].field;
-    }
-    return fields;
-  }
-
   const models::ViewMessageResponse& response_;
-  size_t next_note_ = 0;
-  unsigned noted_ = 0;  // the noted fields of the row asked for last
   size_t next_width_ = 0;
   // The widths of the noted texts, in the order they are written: 32 bits
   // each, a text too wide for them measured again when it is written.

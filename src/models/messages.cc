@@ -79,6 +79,7 @@ struct ListRows {
   }
   static int32_t& id(Row& row) { return row.ID; }
   static bool* flag(Row& /*row*/) { return nullptr; }
+  static void noted(Row& /*row*/, uint32_t /*fields*/) {}
   static std::string_view text(const Row& row, uint8_t /*field*/) {
     return row.Received;
   }
@@ -124,6 +125,9 @@ struct ViewRows {
   }
   static int32_t& id(Row& row) { return row.ID; }
   static bool* flag(Row& row) { return &row.Attachments; }
+  static void noted(Row& row, uint32_t fields) {
+    row.Noted = static_cast<uint8_t>(fields);
+  }
   // The text fields in ViewTextField's order: a field's number picks its
   // member without a branch.
   static constexpr std::string_view Row::*kTexts[] = {
@@ -381,6 +385,7 @@ class Decoder {
     response_.Notes.push_back(
         {static_cast<uint32_t>(response_.Rows.size() - 1), field, how});
     noted_ |= uint32_t{1} << field;
+    Rows::noted(*row_, noted_);
   }
 
   bool parseId(std::string_view text, Row& row) {

@@ -90,8 +90,11 @@ struct ListMessagesResponse {
 
 struct ViewMessageResponseRow {
   int32_t ID = 0;
-  // Next to the ID, where it takes no room of its own.
+  // Next to the ID, where they take no room of their own: the flag, and
+  // the text fields of the row that Notes names, as bits (1 << field), for
+  // a table that reads them row by row.
   bool Attachments = false;
+  uint8_t Noted = 0;
   std::string_view From;
   std::string_view To;
   std::string_view Subject;

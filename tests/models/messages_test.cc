@@ -364,8 +364,11 @@ TEST(ViewMessageResponse, NotesTheTextsThatAreNotPrintableAscii) {
   for (const TextNote& note : response.Notes) {
     notes += std::to_string(note.row) + ":" + std::to_string(note.field) + " ";
   }
-  // Row 0: to, subject, body; row 1: subject, from.
+  // Row 0: to, subject, body; row 1: subject, from. Each row names them
+  // too.
   EXPECT_EQ("0:1 0:2 0:3 1:2 1:0 ", notes);
+  EXPECT_EQ(0b1110, response.Rows[0].Noted);
+  EXPECT_EQ(0b0101, response.Rows[1].Noted);
   EXPECT_EQ("a&b", response.Rows[0].Subject);
   EXPECT_EQ("b", response.Rows[1].To);
 }
