@@ -323,21 +323,25 @@ class Decoder {
     return text.size();
   }
 
-  // Whether the rows read by the reader's shape are rows of the record,
-  // and then the field of each child.
+  // Whether the rows read by the reader's shape are rows of the record
+  // that name each text field once at most (a row that names one again is
+  // read as its single events), and then the field of each child.
   enum class Shape : uint8_t { kUnknown, kRows, kOther };
   void learnShape() {
     shape_ = is(reader_.ShapedRowName(), "row") ? Shape::kRows : Shape::kOther;
     // The reader decodes the text fields of the rows after this where they
     // stand: nothing reads their bytes as written again.
-    uint32_t texts = 0;
+    uint32_t children = 0;
+    uint32_t fields = 0;
     for (size_t k = 0; k < reader_.ShapedChildren(); ++k) {
-      shape_fields_[k] = Rows::fieldOf(reader_.ShapedChildName(k));
-      if (shape_fields_[k].kind == Field::Kind::kText) {
-        texts |= uint32_t{1} << k;
-      }
+      const Field field = Rows::fieldOf(reader_.ShapedChildName(k));
+      shape_fields_[k] = field;
+      if (field.kind != Field::Kind::kText) continue;
+      if ((fields & uint32_t{1} << field.text) != 0) shape_ = Shape::kOther;
+      fields |= uint32_t{1} << field.text;
+      children |= uint32_t{1} << k;
     }
-    if (shape_ == Shape::kRows) reader_.DecodeInPlace(texts);
+    if (shape_ == Shape::kRows) reader_.DecodeInPlace(children);
   }
 
   // A field read by the shape, as TextElement and finishField take it.
@@ -352,7 +356,6 @@ class Decoder {
                              : kCharData;
     switch (field.kind) {
       case Field::Kind::kText:
-        forgetEarlier(field.text);
         Rows::setText(row, field.text, text);
         if (changed) {
           note(field.text, how);
