@@ -360,7 +360,8 @@ MXARC_AVX2 bool IndexBlocksAvx2(const char* p, size_t blocks, Bits bits) {
     const char* const q = p + 64 * block;
     uint64_t mark_bits = 0;
     uint64_t printable_bits = 0;
-    for (size_t k = 0; k < 2; ++k) {
+    // Each half block by code of its own, its shift a constant.
+    const auto half = [&](size_t k) MXARC_AVX2 __attribute__((always_inline)) {
       const char* const r = q + 32 * k;
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r));
       const __m256i high_half =
@@ -379,7 +380,7 @@ MXARC_AVX2 bool IndexBlocksAvx2(const char* p, size_t blocks, Bits bits) {
       // ASCII after a complete character needs no UTF-8 check; after a
       // character begun before it, the byte before is past ASCII.
       if ((high | static_cast<uint32_t>(_mm256_movemask_epi8(prev1))) == 0) {
-        continue;
+        return;
       }
       const __m256i prev2 =
           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r - 2));
@@ -407,7 +408,9 @@ MXARC_AVX2 bool IndexBlocksAvx2(const char* p, size_t blocks, Bits bits) {
             _mm256_cmpeq_epi8(_mm256_or_si256(v, one), bf));
         faults = _mm256_or_si256(faults, not_character);
       }
-    }
+    };
+    half(0);
+    half(1);
     bits.marks[block] = mark_bits;
     bits.not_printable[block] = printable_bits;
   }
