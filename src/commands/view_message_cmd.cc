@@ -47,6 +47,8 @@ class ViewRows final : public table::RowSource {
 
   void Measure(std::span<size_t> widths, text::WidthMeter& meter) override {
     if (RowCount() == 0) return;
+    // One width for each note at most.
+    noted_widths_.reserve(response_.Notes.size());
     int32_t least = response_.Rows[0].ID;
     int32_t most = least;
     for (size_t r = 0; r < RowCount(); ++r) {
