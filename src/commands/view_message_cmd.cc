@@ -19,20 +19,6 @@ namespace {
 
 using models::ViewTextField;
 
-// The table's text columns, the fields they show and where the record
-// keeps them: a column's text is read without a branch.
-struct TextColumn {
-  size_t column;
-  ViewTextField field;
-  std::string_view models::ViewMessageResponseRow::*text;
-};
-constexpr std::array<TextColumn, 4> kTextColumns = {{
-    {1, ViewTextField::kFrom, &models::ViewMessageResponseRow::From},
-    {2, ViewTextField::kTo, &models::ViewMessageResponseRow::To},
-    {3, ViewTextField::kSubject, &models::ViewMessageResponseRow::Subject},
-    {5, ViewTextField::kReceived, &models::ViewMessageResponseRow::Received},
-}};
-
 // The details as the table takes them, straight from the record. A text
 // that the record does not note is printable ASCII, as wide as it is long;
 // a noted one is measured once, and its width kept for when it is written.
@@ -51,25 +37,36 @@ class ViewRows final : public table::RowSource {
     noted_widths_.reserve(response_.Notes.size());
     int32_t least = response_.Rows[0].ID;
     int32_t most = least;
+    // Each column's widest text so far, in locals: each column is code of
+    // its own.
+    size_t from = widths[1];
+    size_t to = widths[2];
+    size_t subject = widths[3];
+    size_t attachments = widths[4];
+    size_t received = widths[5];
     for (size_t r = 0; r < RowCount(); ++r) {
       const models::ViewMessageResponseRow& row = response_.Rows[r];
       least = std::min(least, row.ID);
       most = std::max(most, row.ID);
-      widths[4] = std::max(widths[4], YesNo(row.Attachments).size());
-      for (const auto& [column, field, member] : kTextColumns) {
-        const std::string_view text = row.*member;
-        if ((row.Noted & bit(field)) == 0) {
-          widths[column] = std::max(widths[column], text.size());
-          continue;
-        }
-        const table::CellSize size = table::MeasureCell(text, meter);
-        widths[column] = std::max(widths[column], size.widest);
-        noted_widths_.push_back(size.as_it_stands ? kept(size.widest)
-                                                  : kMeasureLater);
-      }
+      attachments = std::max(attachments, YesNo(row.Attachments).size());
+      const auto widen = [&](size_t* widest, std::string_view text,
+                             ViewTextField field) {
+        *widest = std::max(*widest, (row.Noted & bit(field)) == 0
+                                        ? text.size()
+                                        : measured(text, meter));
+      };
+      widen(&from, row.From, ViewTextField::kFrom);
+      widen(&to, row.To, ViewTextField::kTo);
+      widen(&subject, row.Subject, ViewTextField::kSubject);
+      widen(&received, row.Received, ViewTextField::kReceived);
     }
     widths[0] = std::max(
         {widths[0], text::DecimalSize(least), text::DecimalSize(most)});
+    widths[1] = from;
+    widths[2] = to;
+    widths[3] = subject;
+    widths[4] = attachments;
+    widths[5] = received;
   }
 
   // The rows as Fill gives them, as long as the writer takes them: those
@@ -117,6 +114,15 @@ class ViewRows final : public table::RowSource {
              subject,
              {yes_no, yes_no.size()},
              received}};
+  }
+
+  // The widest line of a noted text, kept for when it is written.
+  [[gnu::noinline]] size_t measured(std::string_view text,
+                                    text::WidthMeter& meter) {
+    const table::CellSize size = table::MeasureCell(text, meter);
+    noted_widths_.push_back(size.as_it_stands ? kept(size.widest)
+                                              : kMeasureLater);
+    return size.widest;
   }
 
   static constexpr uint32_t kMeasureLater = UINT32_MAX;
