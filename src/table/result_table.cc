@@ -16,8 +16,6 @@ namespace {
 
 enum class Align { kLeft, kRight };
 
-using table_internal::kSlack;
-
 // The longest row that Writer keeps empty, to copy for a row of plain texts.
 constexpr size_t kMostEmptyRowBytes = 4096;
 
@@ -211,28 +209,12 @@ class Writer {
     out_.Append('\n');
   }
 
-  // The data row in cells().
+  // The data row in cells(): in one piece where it is one line, as a
+  // source's plain rows are, or else line by line.
   void DataRow() {
-    const Cell* const cells = cells_.data();
-    const size_t* const widths = widths_.data();
-    const size_t columns = cells_.size();
-    // A row of one line is the rule's length and the bytes by which its
-    // texts are longer than they are wide.
-    size_t size = line_bytes_;
-    for (size_t j = 0; j < columns; ++j) {
-      // kMeasure is wider than any column.
-      if (cells[j].width > widths[j]) {
-        size = 0;
-        break;
-      }
-      size += cells[j].text.size() - cells[j].width;
-    }
-    if (size != 0 && size + kSlack <= OutputWriter::kCapacity) {
-      oneLine(size);
-      return;
-    }
-    for (size_t j = 0; j < columns; ++j) {
-      shown_[j] = {cells[j].text, cells[j].text, cells[j].width};
+    if (plainRows().Row(std::span<const Cell>(cells_))) return;
+    for (size_t j = 0; j < cells_.size(); ++j) {
+      shown_[j] = {cells_[j].text, cells_[j].text, cells_[j].width};
     }
     anyRow();
   }
@@ -269,14 +251,6 @@ class Writer {
     size_t text_pos = 0;
     size_t measured_pos = 0;
   };
-
-  // A row of one line, `size` bytes, in one piece.
-  void oneLine(size_t size) {
-    table_internal::WriteLine(out_.Room(size + kSlack),
-                              std::span<const Cell>(cells_), widths_.data(),
-                              right_.data());
-    out_.Commit(size);
-  }
 
   // Any row, line by line, from shown_: cells of several lines, tabs and
   // carriage returns, headings. Texts go out a piece at a time as they

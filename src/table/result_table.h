@@ -132,8 +132,11 @@ class PlainRowWriter {
   // Writes the row of `cells`, one for each of the source's columns, each
   // one line that shows as it stands, `width` columns wide (kMeasure for
   // any other); false, with nothing written, where a cell is not such a
-  // line or is wider than its column, or where the table keeps no empty
-  // row (its rows are long).
+  // line or is wider than its column, or where the row is too long for the
+  // writer's buffer. Where the table has more columns than the source, it
+  // takes only rows whose texts are as wide as they are long (over the
+  // empty row, with its empty cells) and only while it keeps an empty row
+  // (its rows are not long).
   template <size_t kColumns>
   [[gnu::always_inline]] bool Row(std::span<const Cell, kColumns> cells) {
     // In locals: the compiler cannot tell that the bytes written are not
@@ -143,7 +146,6 @@ class PlainRowWriter {
     const size_t* const widths = widths_;
     const size_t* const starts = starts_;
     const size_t* const right = right_;
-    if (size == 0) return false;
     // The bytes by which the texts are longer than they are wide.
     size_t longer = 0;
     bool fits = true;
@@ -156,31 +158,29 @@ class PlainRowWriter {
           even = even && cells[j].text.size() == cells[j].width;
         });
     if (!fits) return false;
-    if (!even) {
-      // Where the table has more columns than the source, the row goes
-      // with its empty cells as the table writes it.
-      if (cells.size() != columns_) return false;
-      const size_t bytes = line_bytes_ + longer;
-      if (bytes + table_internal::kSlack > OutputWriter::kCapacity) {
-        return false;
+    if (even && size != 0) {
+      char* const out = out_->Room(size);
+      for (size_t at = 0; at < size; at += 16) {
+        std::memcpy(out + at, empty + at, 16);
       }
-      table_internal::WriteLine(out_->Room(bytes + table_internal::kSlack),
-                                cells, widths, right);
-      out_->Commit(bytes);
+      table_internal::ForEachColumn<kColumns>(
+          cells.size(), [&](size_t j) __attribute__((always_inline)) {
+            const std::string_view text = cells[j].text;
+            // A right-aligned text starts where its fill ends.
+            CopyBytes(out + starts[j] + ((widths[j] - text.size()) & right[j]),
+                      text.data(), text.size());
+          });
+      out_->Commit(line_bytes_);
       return true;
     }
-    char* const out = out_->Room(size);
-    for (size_t at = 0; at < size; at += 16) {
-      std::memcpy(out + at, empty + at, 16);
+    const size_t bytes = line_bytes_ + longer;
+    if (cells.size() != columns_ ||
+        bytes + table_internal::kSlack > OutputWriter::kCapacity) {
+      return false;
     }
-    table_internal::ForEachColumn<kColumns>(
-        cells.size(), [&](size_t j) __attribute__((always_inline)) {
-          const std::string_view text = cells[j].text;
-          // A right-aligned text starts where its fill ends.
-          CopyBytes(out + starts[j] + ((widths[j] - text.size()) & right[j]),
-                    text.data(), text.size());
-        });
-    out_->Commit(line_bytes_);
+    table_internal::WriteLine(out_->Room(bytes + table_internal::kSlack), cells,
+                              widths, right);
+    out_->Commit(bytes);
     return true;
   }
 
