@@ -224,35 +224,17 @@ class Decoder {
       return true;
     }
     const Field field = Rows::fieldOf(name.local);
-    Row& row = *row_;
-    switch (field.kind) {
-      case Field::Kind::kText:
-        forgetEarlier(field.text);
-        Rows::setText(row, field.text, text);
-        if (changed) {
-          // Decoded now where the reader can, or once the whole answer has
-          // been read; either way it is measured where it is shown.
-          std::string_view decoded;
-          if (reader_.DecodedInPlace(text, &decoded)) {
-            Rows::setText(row, field.text, decoded);
-            note(field.text, kAsWritten);
-          } else {
-            note(field.text, kCharData);
-          }
-        } else if (!printable && !text.empty()) {
-          note(field.text, kAsWritten);
-        }
-        return true;
-      case Field::Kind::kId:
-        if (changed) return parseId(decoded(text, kCharData), row);
-        if (plainDigits(text, &Rows::id(row))) return true;
-        return parseId(text, row);
-      case Field::Kind::kFlag:
-        return parseFlag(changed ? decoded(text, kCharData) : text, row);
-      case Field::Kind::kNone:
-        break;
+    Decoding how = changed ? kCharData : kAsWritten;
+    if (field.kind == Field::Kind::kText) {
+      forgetEarlier(field.text);
+      // Decoded now where the reader can, or once the whole answer has been
+      // read; either way it is measured where it is shown.
+      if (changed && reader_.DecodedInPlace(text, &text)) {
+        how = kAsWritten;
+        printable = false;
+      }
     }
-    return true;
+    return takeField(field, text, printable, how, *row_);
   }
 
   [[gnu::always_inline]] void CharData(std::string_view text, bool changed) {
@@ -280,7 +262,17 @@ class Decoder {
     addRow();
     Row& row = *row_;
     for (size_t k = 0; k < children.size(); ++k) {
-      if (!shapedField(shape_fields_[k], children[k], row)) return false;
+      const xml::ShapedChild& child = children[k];
+      const bool changed = (child.how & xml::ShapedChild::kChanged) != 0;
+      const Decoding how = !changed ? kAsWritten
+                           : (child.how & xml::ShapedChild::kCdata) != 0
+                               ? kCdata
+                               : kCharData;
+      if (!takeField(shape_fields_[k], child.text,
+                     (child.how & xml::ShapedChild::kPrintable) != 0, how,
+                     row)) {
+        return false;
+      }
     }
     if (!ended) depth_ = kRowDepth;
     return true;
@@ -344,31 +336,28 @@ class Decoder {
     if (shape_ == Shape::kRows) reader_.DecodeInPlace(children);
   }
 
-  // A field read by the shape, as TextElement and finishField take it.
-  [[gnu::always_inline]] bool shapedField(Field field,
-                                          const xml::ShapedChild& child,
-                                          Row& row) {
-    const std::string_view text = child.text;
-    const bool changed = (child.how & xml::ShapedChild::kChanged) != 0;
-    const Decoding how = !changed ? kAsWritten
-                         : (child.how & xml::ShapedChild::kCdata) != 0
-                             ? kCdata
-                             : kCharData;
+  // Stores `field` of `row` from `text`, which reads as `how` says: a text
+  // is noted where it must still be decoded, or where it is not known to
+  // be `printable` ASCII. False where the value is wrong.
+  [[gnu::always_inline]] bool takeField(Field field, std::string_view text,
+                                        bool printable, Decoding how,
+                                        Row& row) {
     switch (field.kind) {
       case Field::Kind::kText:
         Rows::setText(row, field.text, text);
-        if (changed) {
+        if (how != kAsWritten) {
           note(field.text, how);
-        } else if ((child.how & xml::ShapedChild::kPrintable) == 0 &&
-                   !text.empty()) {
+        } else if (!printable && !text.empty()) {
           note(field.text, kAsWritten);
         }
         return true;
       case Field::Kind::kId:
-        if (!changed && plainDigits(text, &Rows::id(row))) return true;
-        return parseId(changed ? decoded(text, how) : text, row);
+        if (how == kAsWritten && plainDigits(text, &Rows::id(row))) {
+          return true;
+        }
+        return parseId(how == kAsWritten ? text : decoded(text, how), row);
       case Field::Kind::kFlag:
-        return parseFlag(changed ? decoded(text, how) : text, row);
+        return parseFlag(how == kAsWritten ? text : decoded(text, how), row);
       case Field::Kind::kNone:
         break;
     }
@@ -443,37 +432,14 @@ class Decoder {
           std::string_view(document_.data() + content_, content_end - content_);
       how = kContent;
     }
-    Row& row = *row_;
-    switch (field_.kind) {
-      case Field::Kind::kText: {
-        Rows::setText(row, field_.text, raw);
-        if (raw.empty()) break;
-        const size_t begin = static_cast<size_t>(raw.data() - document_.data());
-        if (how != kAsWritten ||
-            !reader_.Printable(begin, begin + raw.size())) {
-          note(field_.text, how);
-        }
-        break;
-      }
-      case Field::Kind::kId: {
-        if (how == kAsWritten && plainDigits(raw, &Rows::id(row))) break;
-        Result<int32_t> id =
-            ParseId(how == kAsWritten ? raw : decoded(raw, how));
-        if (!id.ok()) return stop(id.error());
-        Rows::id(row) = id.value();
-        break;
-      }
-      case Field::Kind::kFlag: {
-        Result<bool> flag =
-            ParseAttachments(how == kAsWritten ? raw : decoded(raw, how));
-        if (!flag.ok()) return stop(flag.error());
-        *Rows::flag(row) = flag.value();
-        break;
-      }
-      case Field::Kind::kNone:
-        break;
+    // Only a text as written needs to be known printable.
+    bool printable = true;
+    if (field_.kind == Field::Kind::kText && how == kAsWritten &&
+        !raw.empty()) {
+      const size_t begin = static_cast<size_t>(raw.data() - document_.data());
+      printable = reader_.Printable(begin, begin + raw.size());
     }
-    return true;
+    return takeField(field_, raw, printable, how, *row_);
   }
 
   // Most ids are one to nine plain digits, too few to overflow: their value
