@@ -130,17 +130,19 @@ struct ViewRows {
   }
   // The text fields in ViewTextField's order: a field's number picks its
   // member without a branch.
-  static constexpr std::string_view Row::*kTexts[] = {
+  static constexpr ShortText Row::*kTexts[] = {
       &Row::From, &Row::To,       &Row::Subject,
       &Row::Body, &Row::BodyType, &Row::Received,
   };
-  static std::string_view& textRef(Row& row, uint8_t field) {
+  static ShortText& textRef(Row& row, uint8_t field) {
     return row.*kTexts[field];
   }
   static std::string_view text(Row& row, uint8_t field) {
     return textRef(row, field);
   }
+  // As in a list row, a text of more than 4 GiB is too large.
   static void setText(Row& row, uint8_t field, std::string_view text) {
+    if (!ShortText::Fits(text)) throw std::bad_alloc();
     textRef(row, field) = text;
   }
 };

@@ -64,8 +64,9 @@ enum class ViewTextField : uint8_t {
 // The texts of the rows below are views into the answer they were decoded
 // from, which the record keeps (`Answers`); a text that references or line
 // ends change is decoded in place there, over its markup. A text assigned
-// from elsewhere must outlive the record. A list may hold a million rows,
-// so a row takes 16 bytes: its text is a ShortText.
+// from elsewhere must outlive the record. Every text is a ShortText, which
+// takes 12 bytes where a std::string_view takes 16: a list may hold a
+// million rows, and a list row takes 16 bytes; a details row takes 80.
 struct ListMessagesResponseRow {
   int32_t ID = 0;
   ShortText Received;
@@ -95,13 +96,14 @@ struct ViewMessageResponseRow {
   // a table that reads them row by row.
   bool Attachments = false;
   uint8_t Noted = 0;
-  std::string_view From;
-  std::string_view To;
-  std::string_view Subject;
-  std::string_view Body;
-  std::string_view BodyType;
-  std::string_view Received;
+  ShortText From;
+  ShortText To;
+  ShortText Subject;
+  ShortText Body;
+  ShortText BodyType;
+  ShortText Received;
 };
+static_assert(sizeof(void*) != 8 || sizeof(ViewMessageResponseRow) == 80);
 
 // Whether a message details record keeps the bodies: a table of the
 // details shows none, and its record leaves them out, which spares

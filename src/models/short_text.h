@@ -44,8 +44,16 @@ class ShortText {
     return at;
   }
   size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
 
   operator std::string_view() const { return {data(), size_}; }
+  // Compared as the texts they view, either way round.
+  friend bool operator==(const ShortText& a, const ShortText& b) {
+    return std::string_view(a) == std::string_view(b);
+  }
+  friend bool operator==(const ShortText& a, std::string_view b) {
+    return std::string_view(a) == b;
+  }
 
  private:
   uint32_t size_ = 0;

@@ -14,7 +14,7 @@ TEST(ViewMessageBlocks, PrintsFieldsWithoutAnyBytes) {
   models::ViewMessageResponse response;
   models::ViewMessageResponseRow row;
   row.ID = 42;
-  row.From = "a";
+  row.From = std::string_view("a");
   response.Rows.push_back(row);
   ViewMessageCmd cmd;
   cmd.IncludeBody = true;
