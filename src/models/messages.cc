@@ -66,6 +66,13 @@ constexpr Field textField(auto field) {
   return {Field::Kind::kText, static_cast<uint8_t>(field)};
 }
 
+// A row's text. One of more than 4 GiB does not fit a row: like an answer
+// that cannot be held, it is too large.
+ShortText rowText(std::string_view text) {
+  if (!ShortText::Fits(text)) throw std::bad_alloc();
+  return text;
+}
+
 // The field elements of each kind of row, and where their texts go. Every
 // field element of a row comes here, so the name's length picks the one or
 // two names it can be before any bytes are compared.
@@ -83,11 +90,8 @@ struct ListRows {
   static std::string_view text(const Row& row, uint8_t /*field*/) {
     return row.Received;
   }
-  // A text of more than 4 GiB does not fit a list row: like an answer that
-  // cannot be held, it is too large.
   static void setText(Row& row, uint8_t /*field*/, std::string_view text) {
-    if (!ShortText::Fits(text)) throw std::bad_alloc();
-    row.Received = text;
+    row.Received = rowText(text);
   }
 };
 
@@ -140,10 +144,8 @@ struct ViewRows {
   static std::string_view text(Row& row, uint8_t field) {
     return textRef(row, field);
   }
-  // As in a list row, a text of more than 4 GiB is too large.
   static void setText(Row& row, uint8_t field, std::string_view text) {
-    if (!ShortText::Fits(text)) throw std::bad_alloc();
-    textRef(row, field) = text;
+    textRef(row, field) = rowText(text);
   }
 };
 
